@@ -1,0 +1,54 @@
+#include "app/command_loop.h"
+
+#include "app/command_table.h"
+#include "app/program.h"
+#include "screen/list_page.h"
+#include "screen/prompts.h"
+
+namespace karvent {
+namespace {
+
+constexpr std::string_view kCommandPrompt = "Command: D,U,N,E,V,DU,C,M,S,I,X,K,DIR,SET,O,H,Q  ";
+
+void run_command(Program& program, const std::string& reply) {
+  const std::string command_text = upper_cased(reply);
+  for (const Command& command : command_table()) {
+    if (command.text == command_text) {
+      command.run(program);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::string upper_cased(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+void draw_main_screen(Program& program) {
+  program.console.clear();
+  draw_list_page(program);
+  show_title_line(program);
+}
+
+void command_loop(Program& program) {
+  for (;;) {
+    if (program.redraw) {
+      program.redraw = false;
+      draw_main_screen(program);
+    }
+    set_colour(program, 7);
+    program.console.locate(23, 1);
+    set_colour(program, 15);
+    run_command(program, ask_field(program, kCommandPrompt));
+    if (program.quit) return;
+    draw_main_screen(program);
+    program.console.locate(23, 1);
+    program.console.print_line(std::string(73, ' '));
+  }
+}
+
+}  // namespace karvent

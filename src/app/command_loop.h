@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace karvent {
+
+struct Program;
+
+// Letters a to z become A to Z; every other character stays.
+std::string upper_cased(std::string text);
+
+// Clears the screen and draws the list page and the title line.
+void draw_main_screen(Program& program);
+
+// Reads commands on row 23 until Q; redraws the main screen after every
+// other reply.
+void command_loop(Program& program);
+
+}  // namespace karvent

@@ -1,0 +1,43 @@
+#include "app/command_table.h"
+
+#include <array>
+
+#include "app/data_directory_switch.h"
+#include "app/dos_command.h"
+#include "app/help_screen.h"
+#include "app/program.h"
+#include "entries/entry_commands.h"
+#include "index/initialise_index.h"
+#include "screen/paging.h"
+#include "search/description_search.h"
+
+namespace karvent {
+namespace {
+
+void quit(Program& program) { program.quit = true; }
+
+constexpr std::array<Command, 17> kCommands = {{
+    {"D", page_down},
+    {"U", page_up},
+    {"N", choose_first_shown_number},
+    {"E", edit_entry},
+    {"V", view_entry},
+    {"DU", update_description},
+    {"C", copy_entry},
+    {"M", move_entry},
+    {"S", search_descriptions},
+    {"I", import_file},
+    {"X", export_entry},
+    {"K", kill_entry},
+    {"SET", initialise_index},
+    {"DIR", switch_data_directory},
+    {"O", run_dos_command},
+    {"H", show_help},
+    {"Q", quit},
+}};
+
+}  // namespace
+
+std::span<const Command> command_table() { return kCommands; }
+
+}  // namespace karvent

@@ -1,0 +1,31 @@
+// KARVENT.CFG: eleven lines in the working directory, kept exactly as read.
+//
+//   1 editor command     2 viewer command     3 extract command
+//   4 store command      5, 6 not used        7 to 11 data directories 1 to 5
+//
+// A line ends at a carriage return (a line feed right after it goes with
+// it); a lone line feed stays in the line; NUL bytes are dropped; the end of
+// the file ends the last line.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace karvent {
+
+constexpr int kConfigLineCount = 11;
+constexpr std::string_view kConfigFileName = "KARVENT.CFG";
+
+using ConfigLines = std::array<std::string, kConfigLineCount>;
+
+// The eleven lines of the file's bytes, each turned into code page 437 (a
+// line of valid UTF-8 is decoded, any other is taken as code page 437
+// already). Fewer than eleven lines throw FatalError 62.
+ConfigLines parse_config_lines(std::string_view bytes);
+
+// Reads KARVENT.CFG from the working directory; a missing file throws
+// FatalError 53.
+ConfigLines read_config_file();
+
+}  // namespace karvent

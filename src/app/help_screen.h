@@ -1,0 +1,10 @@
+#pragma once
+
+namespace karvent {
+
+struct Program;
+
+// H: one screen listing every command; waits for Enter.
+void show_help(Program& program);
+
+}  // namespace karvent

@@ -1,0 +1,15 @@
+#include "app/program.h"
+
+namespace karvent {
+
+void set_colour(Program& program, int colour) {
+  if (program.colour_mode) program.console.set_colour(colour, 0);
+}
+
+void run_shell(Program& program, const std::string& text) {
+  program.console.before_child();
+  program.shell.run(text);
+  program.console.after_child();
+}
+
+}  // namespace karvent

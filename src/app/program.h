@@ -1,0 +1,56 @@
+// The catalogue's program-wide state, created at start-up and alive for the
+// whole run, and the two platform pieces it works through. Every command is
+// a procedure taking it.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "app/config_file.h"
+#include "app/shell_runner.h"
+#include "index/index_file.h"
+#include "screen/console.h"
+
+namespace karvent {
+
+constexpr int kPageSize = 36;    // entries on a full list page, the step of D and U
+constexpr int kCapacity = 999;   // the highest entry number
+constexpr int kDataDirectoryCount = 5;
+constexpr std::string_view kClearingLine =
+    "                                                                                ";
+constexpr std::string_view kSeparator = " ";  // joins the parts of a shell command
+constexpr std::string_view kDataArchiveName = "KARDATA";
+
+struct Program {
+  Program(Console& console_in, ShellRunner& shell_in) : console(console_in), shell(shell_in) {}
+
+  Console& console;    // every screen is drawn and every reply read here
+  ShellRunner& shell;  // runs the shell command texts
+
+  ConfigLines config_lines;  // KARVENT.CFG as read; [0] is line 1
+  std::array<std::string, kDataDirectoryCount> data_directories;  // lines 7 to 11
+  std::string current_data_directory;  // a prefix joined directly with file names
+  std::string data_archive_path;       // current data directory + "KARDATA"
+  bool colour_mode = false;            // the answer to the colour prompt
+  bool redraw = false;                 // the command loop's first pass draws the main screen
+  bool quit = false;                   // Q was typed: the command loop ends
+  int first_shown_number = 1;          // top of the list page's left column, 1 to 999
+  IndexFile index;                     // the index file of the current data directory
+
+  const std::string& editor_command() const { return config_lines[0]; }
+  const std::string& viewer_command() const { return config_lines[1]; }
+  const std::string& extract_command() const { return config_lines[2]; }
+  const std::string& store_command() const { return config_lines[3]; }
+
+  std::string index_path() const { return current_data_directory + std::string(kIndexFileName); }
+};
+
+// Sets the foreground colour on background 0, in colour mode only.
+void set_colour(Program& program, int colour);
+
+// Hands one text to the command interpreter and waits for it; what the
+// command prints appears from where the cursor stands.
+void run_shell(Program& program, const std::string& text);
+
+}  // namespace karvent

@@ -1,0 +1,95 @@
+#include "app/program_run.h"
+
+#include <string_view>
+
+#include "app/command_loop.h"
+#include "app/config_file.h"
+#include "app/data_directory_switch.h"
+#include "app/program.h"
+#include "screen/list_page.h"
+#include "screen/prompts.h"
+
+namespace karvent {
+namespace {
+
+constexpr std::string_view kFrameEdge = "    *************************************************************";
+constexpr std::string_view kFrameEmpty = "    *                                                           *";
+constexpr size_t kFrameInside = 59;  // between the "*" of column 5 and that of column 65
+
+std::string framed(std::string_view text) {
+  std::string line = "    *";
+  line += text;
+  line.resize(5 + kFrameInside, ' ');
+  return line + "*";
+}
+
+void show_banner(Program& program) {
+  Console& console = program.console;
+  console.clear();
+  for (int row = 1; row <= 4; ++row) console.end_line();
+  console.print_line(kFrameEdge);
+  console.print_line("    ");
+  console.print_line(kFrameEmpty);
+  console.print_line("    ");
+  console.print_line("    *   Uses:   lists, recipes, sports, research, notes etc.    *");
+  console.print_line("    *        Writing books...ANYTHING!                          *");
+  for (int row = 11; row <= 13; ++row) console.print_line(kFrameEmpty);
+  console.print_line(framed("   KARVENT V2.5, the catalogue for the Linux terminal"));
+  console.print_line(framed("   Up to 999 numbered texts, each with its description"));
+  console.print_line(framed("   Type H at the command prompt for the list of commands"));
+  console.print_line(kFrameEmpty);
+  console.print_line(kFrameEdge);
+  console.end_line();
+  console.end_line();
+}
+
+bool colour_wanted(const std::string& reply) {
+  return reply == "Y" || reply == "y" || reply == "YES" || reply == "yes";
+}
+
+void start_up(Program& program) {
+  program.config_lines = read_config_file();
+  for (int k = 1; k <= kDataDirectoryCount; ++k) program.data_directories[k - 1] = program.config_lines[5 + k];
+  enter_data_directory(program, 1);
+  program.colour_mode = false;
+  show_banner(program);
+  program.colour_mode = colour_wanted(ask_field(program, "      COLOR MONITOR? Y/N "));
+  program.redraw = true;
+  program.first_shown_number = 1;
+  draw_list_page(program);
+}
+
+}  // namespace
+
+void run_program(Program& program) {
+  start_up(program);
+  command_loop(program);
+}
+
+void shut_down(Program& program) {
+  program.index.close();
+  program.console.reset_colours();
+  program.console.clear();
+  program.console.flush();
+}
+
+std::string index_existence_test(const std::string& index_path) {
+  return "IF NOT EXIST " + index_path + " ECHO " + index_path + " .......WAS NOT FOUND";
+}
+
+int fatal_error_exit(Program& program, int error_number) {
+  Console& console = program.console;
+  console.clear();
+  console.locate(5, 1);
+  console.print_line("The program got an error code of:  " + std::to_string(error_number) + " ");
+  console.print_line("CHECK your karvent.cfg file to make sure all the paths etc ");
+  console.print_line("are correct");
+  console.locate(10, 1);
+  const std::string test = index_existence_test(program.index_path());
+  // A test too long for the interpreter is left out rather than cut short.
+  if (test.size() <= kLongestCommandText) run_shell(program, test);
+  console.flush();
+  return error_number;
+}
+
+}  // namespace karvent

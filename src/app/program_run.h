@@ -1,0 +1,28 @@
+// One run of the catalogue: start-up, the command loop, shutdown, and the
+// fatal error exit where every failure ends.
+#pragma once
+
+#include <string>
+
+namespace karvent {
+
+struct Program;
+
+// Reads the configuration, opens the index of data directory 1, shows the
+// banner and the colour prompt, then runs the command loop until Q.
+void run_program(Program& program);
+
+// After Q, end of input or a stop signal: the index closed, the terminal's
+// colours back, the screen cleared.
+void shut_down(Program& program);
+
+// Shows the error number and the hint on rows 5 to 7 and, on row 10, runs
+// the index existence test through the command interpreter. Returns the
+// exit status: the error number itself, so that no script takes the failure
+// for success.
+int fatal_error_exit(Program& program, int error_number);
+
+// The test that the fatal error exit hands to the interpreter.
+std::string index_existence_test(const std::string& index_path);
+
+}  // namespace karvent

@@ -1,0 +1,38 @@
+// Running a shell command text: the platform's half of it.
+//
+// The texts are composed in code page 437 and handed to the command
+// interpreter as argv {interpreter, "/C", text}, or with no argument at all
+// for an empty text, which starts the interpreter for interactive use. The
+// runner waits for the interpreter and never looks at how it ended.
+#pragma once
+
+#include <string>
+
+namespace karvent {
+
+// The most a command text may hold: the room that the DOS command tail left.
+constexpr size_t kLongestCommandText = 124;
+
+class ShellRunner {
+ public:
+  virtual ~ShellRunner() = default;
+  virtual void run(const std::string& text) = 0;
+};
+
+// Starts the interpreter with posix_spawn. While the child runs the program
+// ignores SIGINT and SIGQUIT, so Ctrl+C stops the child and not the
+// catalogue; the child gets the default dispositions. A spawn that fails
+// throws FatalError 7 (memory) or 5 (any other reason).
+class PosixShellRunner : public ShellRunner {
+ public:
+  explicit PosixShellRunner(std::string interpreter) : interpreter_(std::move(interpreter)) {}
+  void run(const std::string& text) override;
+
+ private:
+  std::string interpreter_;
+};
+
+// COMSPEC when it is set, otherwise karvent-cmd beside the running program.
+std::string find_interpreter();
+
+}  // namespace karvent

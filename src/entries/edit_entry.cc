@@ -1,0 +1,8 @@
+#include "entries/entry_commands.h"
+
+namespace karvent {
+
+// Not built yet: the command loop redraws as for an unrecognised reply.
+void edit_entry(Program&) {}
+
+}  // namespace karvent

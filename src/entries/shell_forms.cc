@@ -1,0 +1,84 @@
+#include "entries/shell_forms.h"
+
+#include "app/program.h"
+#include "index/initialise_index.h"
+#include "screen/prompts.h"
+
+namespace karvent {
+
+std::string number_text(int n) { return " " + std::to_string(n); }
+
+std::string extract_form(const Program& program, int n) {
+  return program.extract_command() + std::string(kSeparator) + program.data_archive_path + number_text(n);
+}
+
+std::string store_form(const Program& program, int n) {
+  return program.store_command() + std::string(kSeparator) + program.data_archive_path + number_text(n);
+}
+
+std::string edit_form(const Program& program, int n) {
+  return program.editor_command() + std::string(kSeparator) + number_text(n);
+}
+
+std::string view_form(const Program& program, int n) {
+  return program.viewer_command() + std::string(kSeparator) + number_text(n);
+}
+
+std::string delete_form(int n) { return "DEL " + number_text(n); }
+
+std::string delete_leftovers_form(int n) { return "DEL " + number_text(n) + ".*"; }
+
+std::string copy_form(int from, int to) { return "COPY " + number_text(from) + std::string(kSeparator) + number_text(to); }
+
+std::string blank_form(const Program& program, int n) {
+  return "COPY " + program.current_data_directory + std::string(kKillFileName) + " " + number_text(n);
+}
+
+namespace {
+
+// A typed name that holds blanks would fall apart into words at the
+// interpreter; quoted, it stays one file name.
+std::string as_one_word(std::string_view name) {
+  if (name.find(' ') == std::string_view::npos) return std::string(name);
+  return "\"" + std::string(name) + "\"";
+}
+
+}  // namespace
+
+std::string import_form(std::string_view incoming_name, int n) {
+  return "COPY " + as_one_word(incoming_name) + std::string(kSeparator) + number_text(n);
+}
+
+std::string export_form(int n, std::string_view outgoing_name) {
+  return "COPY " + number_text(n) + std::string(kSeparator) + as_one_word(outgoing_name);
+}
+
+bool forms_fit(Program& program, const std::vector<std::string>& forms) {
+  for (const std::string& form : forms) {
+    if (form.size() > kLongestCommandText) {
+      show_message(program, kCommandTooLong);
+      return false;
+    }
+  }
+  return true;
+}
+
+void run_forms(Program& program, const std::vector<std::string>& forms) {
+  for (const std::string& form : forms) run_shell(program, form);
+}
+
+void show_working_notice(Program& program, WorkingNotice layout) {
+  Console& console = program.console;
+  console.clear();
+  if (layout == WorkingNotice::kA) {
+    console.end_line();
+    console.print_line("        Working........");
+  } else {
+    for (int row = 1; row <= 3; ++row) console.end_line();
+    console.print_line("         Working.......");
+  }
+  console.end_line();
+  console.end_line();
+}
+
+}  // namespace karvent

@@ -1,0 +1,51 @@
+// The command texts that act on entry texts, and the working notice shown
+// while they run.
+//
+// An entry is named by its number text, a blank and the digits (" 12"), so
+// joining it to a part that ends in a blank gives the double blanks the
+// texts have always had: "DEL  12", "COPY  12  30", "zip -q data/KARDATA  12".
+// The member of the data archive and the working copy in the working
+// directory are both named by the bare digits.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace karvent {
+
+struct Program;
+
+constexpr std::string_view kCommandTooLong = "   The command line would be longer than 124 characters.";
+
+std::string number_text(int n);
+
+std::string extract_form(const Program& program, int n);
+std::string store_form(const Program& program, int n);
+std::string edit_form(const Program& program, int n);
+std::string view_form(const Program& program, int n);
+std::string delete_form(int n);
+std::string delete_leftovers_form(int n);
+std::string copy_form(int from, int to);
+// The kill file of the current data directory, where SET writes it, copied
+// over the working copy; with an empty data directory "COPY KILL.FIL  12".
+std::string blank_form(const Program& program, int n);
+// A typed name goes in as typed; one that holds blanks is put in double
+// quotes so that it stays one word.
+std::string import_form(std::string_view incoming_name, int n);
+std::string export_form(int n, std::string_view outgoing_name);
+
+// True when every text fits the interpreter's 124 characters. Otherwise the
+// message line says so and the caller ends with nothing written or run.
+bool forms_fit(Program& program, const std::vector<std::string>& forms);
+
+// Runs the texts one after another; how each ended is never looked at.
+void run_forms(Program& program, const std::vector<std::string>& forms);
+
+enum class WorkingNotice {
+  kA,  // "        Working........" on row 2, output from row 5
+  kB,  // "         Working......." on row 4, output from row 7 (import)
+};
+void show_working_notice(Program& program, WorkingNotice layout);
+
+}  // namespace karvent

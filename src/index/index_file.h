@@ -1,0 +1,53 @@
+// The index file: one 31-byte record per entry, record n at (n - 1) * 31.
+//
+//   byte 0       status flag, "Y" active or "N" inactive
+//   bytes 1-30   description, blank-padded, no terminator
+//
+// All access goes through one record buffer. Reads past the end of the file
+// give zero bytes (an unwritten record); writes go straight to the file.
+// Every failure throws FatalError with the catalogue's error number.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace karvent {
+
+constexpr int kRecordSize = 31;
+constexpr int kDescriptionWidth = 30;
+constexpr std::string_view kIndexFileName = "KARVENT.KEY";
+constexpr std::string_view kNotUsedDescription = "...... Not used";
+
+class IndexFile {
+ public:
+  IndexFile() = default;
+  ~IndexFile() { close(); }
+  IndexFile(const IndexFile&) = delete;
+  IndexFile& operator=(const IndexFile&) = delete;
+
+  // Opens for reading and writing, creating the file when it is missing;
+  // where that is refused, for writing only, then for reading only.
+  void open(const std::string& path);
+  void close();
+  bool is_open() const { return fd_ >= 0; }
+
+  // n from 1 to 999: every caller has brought it into range.
+  void read(int n);
+  void write(int n);
+
+  char status() const { return record_[0]; }
+  // The full 30 characters, padding included.
+  std::string description() const { return std::string(record_.data() + 1, kDescriptionWidth); }
+  void set_status(char flag) { record_[0] = flag; }
+  // Left-aligned, padded with blanks, a longer text cut to 30.
+  void set_description(std::string_view text);
+
+  const std::array<char, kRecordSize>& record() const { return record_; }
+
+ private:
+  int fd_ = -1;
+  std::array<char, kRecordSize> record_{};
+};
+
+}  // namespace karvent

@@ -1,0 +1,65 @@
+#include "index/initialise_index.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "app/fatal_error.h"
+#include "app/program.h"
+#include "screen/cp437.h"
+#include "screen/list_page.h"
+#include "screen/prompts.h"
+
+namespace karvent {
+namespace {
+
+bool is_yes(const std::string& reply) { return reply == "Y" || reply == "y"; }
+
+void write_every_record_inactive(Program& program) {
+  for (int n = 1; n <= kCapacity; ++n) {
+    program.console.locate(22, 10);
+    set_colour(program, 14);
+    program.console.print_line("  Count =  " + std::to_string(n) + " ");
+    program.console.flush();  // a slow disk still shows the count moving
+    program.index.set_status('N');
+    program.index.set_description(kNotUsedDescription);
+    program.index.write(n);
+  }
+}
+
+}  // namespace
+
+void write_kill_file(const Program& program) {
+  const std::string path = cp437_to_utf8(program.current_data_directory + std::string(kKillFileName));
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw_for_errno(errno);
+  const ssize_t written = ::write(fd, kKillFileText.data(), kKillFileText.size());
+  const int write_errno = errno;
+  ::close(fd);
+  if (written < 0) throw_for_errno(write_errno);
+  if (static_cast<size_t>(written) != kKillFileText.size()) throw FatalError(error_number::kDiskFull);
+}
+
+void initialise_index(Program& program) {
+  write_kill_file(program);
+  show_header_line(program);
+  Console& console = program.console;
+  console.end_line();
+  console.end_line();
+  set_colour(program, 3);
+  console.print_line("        INITIALIZE the Karvent index file.  This has to be");
+  console.print_line("  done ONLY once!!!!!   If you have already initialized the file");
+  console.print_line("  then answer 'N' to the prompt.");
+  console.end_line();
+  console.end_line();
+  set_colour(program, 14);
+  if (is_yes(ask_field(program, "     DO you want to initialize the index file Y/N ")) &&
+      is_yes(ask_field(program, "                              Are you SURE    Y/N "))) {
+    write_every_record_inactive(program);
+  }
+  program.first_shown_number = 1;
+}
+
+}  // namespace karvent

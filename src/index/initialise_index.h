@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string_view>
+
+namespace karvent {
+
+struct Program;
+
+constexpr std::string_view kKillFileName = "KILL.FIL";
+constexpr std::string_view kKillFileText = "...\r\n";
+
+// SET: writes the kill file, then after two confirmations marks all 999
+// entries inactive, showing a running count.
+void initialise_index(Program& program);
+
+// Creates or replaces the current data directory's kill file.
+void write_kill_file(const Program& program);
+
+}  // namespace karvent

@@ -1,0 +1,71 @@
+#include "screen/list_page.h"
+
+#include <algorithm>
+#include <array>
+
+#include "app/program.h"
+
+namespace karvent {
+namespace {
+
+constexpr int kColumnLength = 18;
+constexpr int kFirstListRow = 3;
+constexpr int kLeftColumn = 2;
+constexpr int kRightColumn = 44;
+constexpr size_t kDescriptionField = 31;
+
+struct PageSlot {
+  int number = 0;  // 0: the slot is empty
+  std::string description = " ";
+};
+
+// Draws slots [first, first + 18) down one column; false when the column ran
+// out of entries, which leaves the other column undrawn.
+bool draw_column(Program& program, const std::array<PageSlot, kPageSize>& slots, int first, int column) {
+  for (int k = 0; k < kColumnLength; ++k) {
+    const PageSlot& slot = slots[first + k];
+    if (slot.number == 0) return false;
+    program.console.locate(kFirstListRow + k, column);
+    program.console.print_line(list_row_text(slot.number, slot.description));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string list_row_text(int number, std::string_view description) {
+  std::string digits = std::to_string(number);
+  std::string row(digits.size() < 3 ? 3 - digits.size() : 0, ' ');
+  row += digits;
+  row += "  ";
+  std::string field(description.substr(0, kDescriptionField));
+  field.resize(kDescriptionField, ' ');
+  return row + field;
+}
+
+void draw_list_page(Program& program) {
+  const int last_shown = std::min(program.first_shown_number + kPageSize - 1, kCapacity);
+  std::array<PageSlot, kPageSize> slots{};
+  int next_slot = 0;
+  for (int n = program.first_shown_number; n <= last_shown; ++n) {
+    program.index.read(n);
+    slots[next_slot++] = PageSlot{n, program.index.description()};
+  }
+  set_colour(program, 3);
+  if (draw_column(program, slots, 0, kLeftColumn)) draw_column(program, slots, kColumnLength, kRightColumn);
+}
+
+void show_title_line(Program& program) {
+  program.console.locate(1, 1);
+  set_colour(program, 6);
+  program.console.print_line(kTitleLine);
+}
+
+void show_header_line(Program& program) {
+  set_colour(program, 2);
+  program.console.clear();
+  program.console.print_line(kHeaderLine);
+  program.console.end_line();
+}
+
+}  // namespace karvent

@@ -1,0 +1,44 @@
+// The two kinds of question, the entry-number check and the message line.
+//
+// A field prompt shows its text and "? " and takes one input field from the
+// typed line: blanks and tabs before it are skipped; a field that starts with
+// a double quote runs to the next quote, any other to the first comma, with
+// its trailing blanks dropped. Anything after the field gets "Redo from
+// start" and the question again. A line prompt shows its text as it stands
+// and gives back the whole typed line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace karvent {
+
+struct Program;
+
+struct ParsedField {
+  std::string field;
+  bool refused = false;  // something but the end of the line followed the field
+};
+ParsedField parse_field(std::string_view line);
+
+enum class NumberReading { kNumber, kNotANumber, kOverflow };
+// How a field reads as the one numeric reply (the message line's " ENTER"):
+// empty reads as 0; the number is held in 16 bits.
+NumberReading read_number(std::string_view field);
+
+// True when the check refuses the reply: empty, the single "0", more than
+// five characters, or any character that is not a decimal digit.
+bool entry_number_refused(std::string_view reply);
+
+std::string ask_field(Program& program, std::string_view prompt);
+std::string ask_line(Program& program, std::string_view prompt);
+
+// A field prompt whose reply passes the entry-number check; empty when the
+// check refuses it. The value is 0 to 99999; the caller tests the range.
+std::optional<int> ask_entry_number(Program& program, std::string_view prompt);
+
+// Writes the message on row 21 in colour 4 and waits at its " ENTER" prompt.
+void show_message(Program& program, std::string_view message);
+
+}  // namespace karvent

@@ -1,0 +1,29 @@
+// A fresh directory under /tmp that the test works in; the working directory
+// and the directory itself are put back and removed at the end.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace karvent {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // Makes it the working directory until the TempDir goes.
+  void enter();
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::string& bytes);
+
+}  // namespace karvent
