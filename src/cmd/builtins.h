@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string_view>
+#include <vector>
+
+#include "cmd/words.h"
+
+namespace karvent::cmd {
+
+// What a built-in may use of the interpreter that runs it.
+struct Session {
+    std::ostream& out;
+    std::ostream& err;
+    std::function<int(std::string_view)> runCommand;  // a whole line, built-in or shell
+    std::function<int(std::string_view)> runShell;
+    bool exitRequested = false;
+};
+
+struct CommandLine {
+    std::string_view text;    // from the command name on
+    std::vector<Word> words;  // words[0] is the command name
+};
+
+// A built-in never hands its words to a shell: a name is only ever a name.
+// It returns 0 when it worked and 1 when it failed (EXIT returns the status
+// it is given).
+using Builtin = int (*)(Session&, const CommandLine&);
+
+// The built-in named `name` (in any case), or nullptr.
+Builtin findBuiltin(std::string_view name);
+
+}  // namespace karvent::cmd

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// File names the DOS way on a file system that tells case apart: a name is
+// looked up exactly first and, where it does not exist, without regard to
+// case; patterns use the DOS wildcards * and ?.
+namespace karvent::cmd {
+
+// ASCII letters only: the bytes of other characters are compared as they are.
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
+bool hasWildcards(std::string_view name);
+
+// DOS rules: a pattern with a dot matches the part before the last dot and
+// the extension separately, so "12.*" matches "12", "12.TXT" and "12.bak";
+// "*" matches any run of characters, "?" one character or nothing at the
+// end of a part. A pattern without a dot is matched against the whole name.
+bool matchesWildcard(std::string_view pattern, std::string_view name);
+
+std::string joinPath(std::string_view dir, std::string_view name);
+
+// Splits at the last "/": "data/12.*" gives "data" and "12.*", "/x" gives
+// "/" and "x", "12" gives "" and "12".
+struct PathParts {
+    std::string dir;
+    std::string name;
+};
+PathParts splitLastComponent(std::string_view path);
+
+// The path of an existing file, directory or other entry, each component
+// found exactly or else without regard to case; nothing when there is none.
+std::optional<std::string> findPath(std::string_view path);
+
+// The path under which to create `path`: its directory found as findPath
+// does (kept as written when it is not found), its last component as written.
+std::string pathForNew(std::string_view path);
+
+// The names in `dir` ("" is the working directory) that match `pattern`,
+// sorted without regard to case.
+std::vector<std::string> namesMatching(const std::string& dir, std::string_view pattern);
+
+// Sorted without regard to case first, so a listing reads as on DOS.
+void sortNames(std::vector<std::string>& names);
+
+}  // namespace karvent::cmd
