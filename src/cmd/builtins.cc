@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <array>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -30,294 +30,292 @@ constexpr std::string_view kDiskFull = "There is not enough space on the disk.";
 constexpr std::string_view kOntoItself = "The file cannot be copied onto itself.";
 
 int fail(Session& session, std::string_view message) {
-    session.err << message << '\n';
-    return 1;
+  session.err << message << '\n';
+  return 1;
 }
 
-std::string messageFor(int error, std::string_view whenMissing) {
-    switch (error) {
-        case ENOENT:
-        case ENOTDIR:
-            return std::string(whenMissing);
-        case EACCES:
-        case EPERM:
-        case EROFS:
-        case EISDIR:
-            return std::string(kAccessDenied);
-        case ENOSPC:
-        case EDQUOT:
-            return std::string(kDiskFull);
-        default:
-            return std::strerror(error);
-    }
+std::string message_for(int error, std::string_view when_missing) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return std::string(when_missing);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      return std::string(kAccessDenied);
+    case ENOSPC:
+    case EDQUOT:
+      return std::string(kDiskFull);
+    default:
+      return std::strerror(error);
+  }
 }
 
-bool isDirectory(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+bool is_directory(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // ---- ECHO ----------------------------------------------------------------
 
-int echoCommand(Session& session, const CommandLine& line) {
-    // One blank separates the command from its text; the rest is the text.
-    const std::size_t textStart = line.words[0].end + 1;
-    const std::string_view text = textStart < line.text.size() ? line.text.substr(textStart) : "";
-    if (trimBlanks(text).empty()) {
-        session.out << "ECHO is on.\n";
-    } else {
-        session.out << text << '\n';
-    }
-    return 0;
+int echo_command(Session& session, const CommandLine& line) {
+  // One blank separates the command from its text; the rest is the text.
+  const std::size_t text_start = line.words[0].end + 1;
+  const std::string_view text = text_start < line.text.size() ? line.text.substr(text_start) : "";
+  if (trim_blanks(text).empty()) {
+    session.out << "ECHO is on.\n";
+  } else {
+    session.out << text << '\n';
+  }
+  return 0;
 }
 
 // ---- IF [NOT] EXIST path command -----------------------------------------
 
-int ifCommand(Session& session, const CommandLine& line) {
-    const std::vector<Word>& words = line.words;
-    const bool negated = words.size() > 1 && equalsIgnoringCase(words[1].text, "NOT");
-    const std::size_t existAt = negated ? 2 : 1;
-    // Any other IF is the shell's own "if".
-    if (words.size() <= existAt || !equalsIgnoringCase(words[existAt].text, "EXIST")) {
-        return session.runShell(line.text);
-    }
-    if (words.size() < existAt + 3) return fail(session, kSyntaxError);
-    const bool exists = findPath(words[existAt + 1].text).has_value();
-    if (exists == negated) return 0;
-    return session.runCommand(restFrom(line.text, words[existAt + 1].end));
+int if_command(Session& session, const CommandLine& line) {
+  const std::vector<Word>& words = line.words;
+  const bool negated = words.size() > 1 && equals_ignoring_case(words[1].text, "NOT");
+  const std::size_t exist_at = negated ? 2 : 1;
+  // Any other IF is the shell's own "if".
+  if (words.size() <= exist_at || !equals_ignoring_case(words[exist_at].text, "EXIST")) {
+    return session.run_shell(line.text);
+  }
+  if (words.size() < exist_at + 3) return fail(session, kSyntaxError);
+  const bool exists = find_path(words[exist_at + 1].text).has_value();
+  if (exists == negated) return 0;
+  return session.run_command(rest_from(line.text, words[exist_at + 1].end));
 }
 
 // ---- COPY source [target] ------------------------------------------------
 
 // Where a copy of `source` (as found) goes for the target the user typed.
-std::string copyDestination(const std::string& source, const std::string& typedTarget) {
-    const std::optional<std::string> target = findPath(typedTarget);
-    if (!target) return pathForNew(typedTarget);
-    if (!isDirectory(*target)) return *target;
-    const std::string inside = joinPath(*target, splitLastComponent(source).name);
-    return findPath(inside).value_or(inside);
+std::string copy_destination(const std::string& source, const std::string& typed_target) {
+  const std::optional<std::string> target = find_path(typed_target);
+  if (!target) return path_for_new(typed_target);
+  if (!is_directory(*target)) return *target;
+  const std::string inside = join_path(*target, split_last_component(source).name);
+  return find_path(inside).value_or(inside);
 }
 
-int copyCommand(Session& session, const CommandLine& line) {
-    const std::vector<Word>& words = line.words;
-    if (words.size() < 2 || words.size() > 3) return fail(session, kSyntaxError);
-    const std::optional<std::string> source = findPath(words[1].text);
-    CopyResult result{CopyFailure::source, ENOENT};
-    if (source) {
-        result = copyFile(*source, copyDestination(*source, words.size() == 3 ? words[2].text : "."));
-    }
-    switch (result.failure) {
-        case CopyFailure::none:
-            session.out << "        1 file(s) copied.\n";
-            return 0;
-        case CopyFailure::source:
-            session.err << messageFor(result.error, kNoSuchFile) << '\n';
-            break;
-        case CopyFailure::target:
-            session.err << messageFor(result.error, kNoSuchPath) << '\n';
-            break;
-        case CopyFailure::sameFile:
-            session.err << kOntoItself << '\n';
-            break;
-    }
-    session.out << "        0 file(s) copied.\n";
-    return 1;
+int copy_command(Session& session, const CommandLine& line) {
+  const std::vector<Word>& words = line.words;
+  if (words.size() < 2 || words.size() > 3) return fail(session, kSyntaxError);
+  const std::optional<std::string> source = find_path(words[1].text);
+  CopyResult result{CopyFailure::kSource, ENOENT};
+  if (source) {
+    result = copy_file(*source, copy_destination(*source, words.size() == 3 ? words[2].text : "."));
+  }
+  switch (result.failure) {
+    case CopyFailure::kNone:
+      session.out << "        1 file(s) copied.\n";
+      return 0;
+    case CopyFailure::kSource:
+      session.err << message_for(result.error, kNoSuchFile) << '\n';
+      break;
+    case CopyFailure::kTarget:
+      session.err << message_for(result.error, kNoSuchPath) << '\n';
+      break;
+    case CopyFailure::kSameFile:
+      session.err << kOntoItself << '\n';
+      break;
+  }
+  session.out << "        0 file(s) copied.\n";
+  return 1;
 }
 
 // ---- DEL / ERASE pattern... ----------------------------------------------
 
 // The files (never directories) that `typed` names: a wildcard pattern in
 // its last component, or one name. Nothing when the directory is missing.
-std::optional<std::vector<std::string>> filesNamedBy(const std::string& typed) {
-    std::vector<std::string> files;
-    const PathParts parts = splitLastComponent(typed);
-    if (!hasWildcards(parts.name)) {
-        const std::optional<std::string> found = findPath(typed);
-        if (found && !isDirectory(*found)) files.push_back(*found);
-        return files;
-    }
-    std::string dir;
-    if (!parts.dir.empty()) {
-        std::optional<std::string> foundDir = findPath(parts.dir);
-        if (!foundDir) return std::nullopt;
-        dir = *foundDir;
-    }
-    for (const std::string& name : namesMatching(dir, parts.name)) {
-        std::string path = joinPath(dir, name);
-        if (!isDirectory(path)) files.push_back(std::move(path));
-    }
+std::optional<std::vector<std::string>> files_named_by(const std::string& typed) {
+  std::vector<std::string> files;
+  const PathParts parts = split_last_component(typed);
+  if (!has_wildcards(parts.name)) {
+    const std::optional<std::string> found = find_path(typed);
+    if (found && !is_directory(*found)) files.push_back(*found);
     return files;
+  }
+  std::string dir;
+  if (!parts.dir.empty()) {
+    std::optional<std::string> found_dir = find_path(parts.dir);
+    if (!found_dir) return std::nullopt;
+    dir = *found_dir;
+  }
+  for (const std::string& name : names_matching(dir, parts.name)) {
+    std::string path = join_path(dir, name);
+    if (!is_directory(path)) files.push_back(std::move(path));
+  }
+  return files;
 }
 
-int deleteFiles(Session& session, const std::string& typed) {
-    const std::optional<std::vector<std::string>> files = filesNamedBy(typed);
-    if (!files) return fail(session, kNoSuchPath);
-    if (files->empty()) return fail(session, kFileNotFound);
-    int status = 0;
-    for (const std::string& file : *files) {
-        if (::unlink(file.c_str()) != 0) status = fail(session, messageFor(errno, kFileNotFound));
-    }
-    return status;
+int delete_files(Session& session, const std::string& typed) {
+  const std::optional<std::vector<std::string>> files = files_named_by(typed);
+  if (!files) return fail(session, kNoSuchPath);
+  if (files->empty()) return fail(session, kFileNotFound);
+  int status = 0;
+  for (const std::string& file : *files) {
+    if (::unlink(file.c_str()) != 0) status = fail(session, message_for(errno, kFileNotFound));
+  }
+  return status;
 }
 
-int deleteCommand(Session& session, const CommandLine& line) {
-    if (line.words.size() < 2) return fail(session, kSyntaxError);
-    int status = 0;
-    for (std::size_t i = 1; i < line.words.size(); ++i) {
-        if (deleteFiles(session, line.words[i].text) != 0) status = 1;
-    }
-    return status;
+int delete_command(Session& session, const CommandLine& line) {
+  if (line.words.size() < 2) return fail(session, kSyntaxError);
+  int status = 0;
+  for (std::size_t i = 1; i < line.words.size(); ++i) {
+    if (delete_files(session, line.words[i].text) != 0) status = 1;
+  }
+  return status;
 }
 
 // ---- TYPE file... --------------------------------------------------------
 
-int typeFile(Session& session, const std::string& typed) {
-    const std::optional<std::string> found = findPath(typed);
-    if (!found) return fail(session, kNoSuchFile);
-    const int fd = ::open(found->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(session, messageFor(errno, kNoSuchFile));
-    char buffer[65536];
-    ssize_t got = 0;
-    while ((got = ::read(fd, buffer, sizeof buffer)) != 0) {
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) break;
-        session.out.write(buffer, got);
-    }
-    const int readError = got < 0 ? errno : 0;
-    ::close(fd);
-    if (readError != 0) return fail(session, messageFor(readError, kNoSuchFile));
-    return 0;
+int type_file(Session& session, const std::string& typed) {
+  const std::optional<std::string> found = find_path(typed);
+  if (!found) return fail(session, kNoSuchFile);
+  const int fd = ::open(found->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(session, message_for(errno, kNoSuchFile));
+  char buffer[65536];
+  ssize_t got = 0;
+  while ((got = ::read(fd, buffer, sizeof buffer)) != 0) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    session.out.write(buffer, got);
+  }
+  const int read_error = got < 0 ? errno : 0;
+  ::close(fd);
+  if (read_error != 0) return fail(session, message_for(read_error, kNoSuchFile));
+  return 0;
 }
 
-int typeCommand(Session& session, const CommandLine& line) {
-    if (line.words.size() < 2) return fail(session, kSyntaxError);
-    int status = 0;
-    for (std::size_t i = 1; i < line.words.size(); ++i) {
-        if (typeFile(session, line.words[i].text) != 0) status = 1;
-    }
-    return status;
+int type_command(Session& session, const CommandLine& line) {
+  if (line.words.size() < 2) return fail(session, kSyntaxError);
+  int status = 0;
+  for (std::size_t i = 1; i < line.words.size(); ++i) {
+    if (type_file(session, line.words[i].text) != 0) status = 1;
+  }
+  return status;
 }
 
 // ---- DIR [path] ----------------------------------------------------------
 
 struct Listing {
-    std::string dir;  // "" is the working directory
-    std::vector<std::string> names;
+  std::string dir;  // "" is the working directory
+  std::vector<std::string> names;
 };
 
 // What `typed` lists: a directory's entries, the matches of a wildcard
 // pattern, or one file.
-std::optional<Listing> listingFor(const std::string& typed) {
-    const PathParts parts = splitLastComponent(typed);
-    if (hasWildcards(parts.name)) {
-        Listing listing;
-        if (!parts.dir.empty()) {
-            std::optional<std::string> dir = findPath(parts.dir);
-            if (!dir) return std::nullopt;
-            listing.dir = *dir;
-        }
-        listing.names = namesMatching(listing.dir, parts.name);
-        if (listing.names.empty()) return std::nullopt;
-        return listing;
+std::optional<Listing> listing_for(const std::string& typed) {
+  const PathParts parts = split_last_component(typed);
+  if (has_wildcards(parts.name)) {
+    Listing listing;
+    if (!parts.dir.empty()) {
+      std::optional<std::string> dir = find_path(parts.dir);
+      if (!dir) return std::nullopt;
+      listing.dir = *dir;
     }
-    const std::optional<std::string> found = findPath(typed);
-    if (!found) return std::nullopt;
-    if (isDirectory(*found)) return Listing{*found, namesMatching(*found, "*")};
-    const PathParts foundParts = splitLastComponent(*found);
-    return Listing{foundParts.dir, {foundParts.name}};
+    listing.names = names_matching(listing.dir, parts.name);
+    if (listing.names.empty()) return std::nullopt;
+    return listing;
+  }
+  const std::optional<std::string> found = find_path(typed);
+  if (!found) return std::nullopt;
+  if (is_directory(*found)) return Listing{*found, names_matching(*found, "*")};
+  const PathParts found_parts = split_last_component(*found);
+  return Listing{found_parts.dir, {found_parts.name}};
 }
 
-std::string absoluteDirectory(const std::string& dir) {
-    char* resolved = ::realpath(dir.empty() ? "." : dir.c_str(), nullptr);
-    if (!resolved) return dir;
-    std::string absolute = resolved;
-    std::free(resolved);
-    return absolute;
+std::string absolute_directory(const std::string& dir) {
+  char* resolved = ::realpath(dir.empty() ? "." : dir.c_str(), nullptr);
+  if (!resolved) return dir;
+  std::string absolute = resolved;
+  std::free(resolved);
+  return absolute;
 }
 
-int dirCommand(Session& session, const CommandLine& line) {
-    if (line.words.size() > 2) return fail(session, kSyntaxError);
-    const std::optional<Listing> listing = listingFor(line.words.size() == 2 ? line.words[1].text : ".");
-    if (!listing) return fail(session, kFileNotFound);
+int dir_command(Session& session, const CommandLine& line) {
+  if (line.words.size() > 2) return fail(session, kSyntaxError);
+  const std::optional<Listing> listing = listing_for(line.words.size() == 2 ? line.words[1].text : ".");
+  if (!listing) return fail(session, kFileNotFound);
 
-    std::ostream& out = session.out;
-    out << " Directory of " << absoluteDirectory(listing->dir) << "\n\n";
-    std::size_t fileCount = 0;
-    std::size_t dirCount = 0;
-    std::uintmax_t byteCount = 0;
-    for (const std::string& name : listing->names) {
-        const std::string path = joinPath(listing->dir, name);
-        struct stat info {};
-        if (::stat(path.c_str(), &info) != 0) ::lstat(path.c_str(), &info);
-        if (S_ISDIR(info.st_mode)) {
-            ++dirCount;
-            out << std::setw(14) << "<DIR>";
-        } else {
-            ++fileCount;
-            byteCount += static_cast<std::uintmax_t>(info.st_size);
-            out << std::setw(14) << info.st_size;
-        }
-        out << "  " << name << '\n';
+  std::ostream& out = session.out;
+  out << " Directory of " << absolute_directory(listing->dir) << "\n\n";
+  std::size_t file_count = 0;
+  std::size_t dir_count = 0;
+  std::uintmax_t byte_count = 0;
+  for (const std::string& name : listing->names) {
+    const std::string path = join_path(listing->dir, name);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) ::lstat(path.c_str(), &info);
+    if (S_ISDIR(info.st_mode)) {
+      ++dir_count;
+      out << std::setw(14) << "<DIR>";
+    } else {
+      ++file_count;
+      byte_count += static_cast<std::uintmax_t>(info.st_size);
+      out << std::setw(14) << info.st_size;
     }
-    out << std::setw(9) << fileCount << " file(s) " << std::setw(14) << byteCount << " bytes\n";
-    out << std::setw(9) << dirCount << " dir(s)\n";
-    return 0;
+    out << "  " << name << '\n';
+  }
+  out << std::setw(9) << file_count << " file(s) " << std::setw(14) << byte_count << " bytes\n";
+  out << std::setw(9) << dir_count << " dir(s)\n";
+  return 0;
 }
 
 // ---- CD [dir] ------------------------------------------------------------
 
-int cdCommand(Session& session, const CommandLine& line) {
-    if (line.words.size() > 2) return fail(session, kSyntaxError);
-    if (line.words.size() == 1) {
-        char* cwd = ::getcwd(nullptr, 0);
-        if (!cwd) return fail(session, messageFor(errno, kNoSuchPath));
-        session.out << cwd << '\n';
-        std::free(cwd);
-        return 0;
-    }
-    const std::optional<std::string> dir = findPath(line.words[1].text);
-    if (!dir) return fail(session, kNoSuchPath);
-    if (::chdir(dir->c_str()) != 0) return fail(session, messageFor(errno, kNoSuchPath));
+int cd_command(Session& session, const CommandLine& line) {
+  if (line.words.size() > 2) return fail(session, kSyntaxError);
+  if (line.words.size() == 1) {
+    char* cwd = ::getcwd(nullptr, 0);
+    if (!cwd) return fail(session, message_for(errno, kNoSuchPath));
+    session.out << cwd << '\n';
+    std::free(cwd);
     return 0;
+  }
+  const std::optional<std::string> dir = find_path(line.words[1].text);
+  if (!dir) return fail(session, kNoSuchPath);
+  if (::chdir(dir->c_str()) != 0) return fail(session, message_for(errno, kNoSuchPath));
+  return 0;
 }
 
 // ---- EXIT ----------------------------------------------------------------
 
 // EXIT [status], the status as cmd takes it, so that "exit 3" in a script
 // does not report success.
-int exitCommand(Session& session, const CommandLine& line) {
-    session.exitRequested = true;
-    if (line.words.size() == 1) return 0;
-    const std::string& typed = line.words[1].text;
-    int status = 0;
-    const auto [end, error] = std::from_chars(typed.data(), typed.data() + typed.size(), status);
-    if (line.words.size() > 2 || error != std::errc() || end != typed.data() + typed.size() ||
-        status < 0 || status > 255) {
-        return fail(session, kSyntaxError);
-    }
-    return status;
+int exit_command(Session& session, const CommandLine& line) {
+  session.exit_requested = true;
+  if (line.words.size() == 1) return 0;
+  const std::string& typed = line.words[1].text;
+  int status = 0;
+  const auto [end, error] = std::from_chars(typed.data(), typed.data() + typed.size(), status);
+  if (line.words.size() > 2 || error != std::errc() || end != typed.data() + typed.size() || status < 0 ||
+      status > 255) {
+    return fail(session, kSyntaxError);
+  }
+  return status;
 }
 
 struct NamedBuiltin {
-    std::string_view name;
-    Builtin run;
+  std::string_view name;
+  Builtin run;
 };
 
 constexpr std::array kBuiltins{
-    NamedBuiltin{"CD", cdCommand},     NamedBuiltin{"COPY", copyCommand},
-    NamedBuiltin{"DEL", deleteCommand}, NamedBuiltin{"DIR", dirCommand},
-    NamedBuiltin{"ECHO", echoCommand}, NamedBuiltin{"ERASE", deleteCommand},
-    NamedBuiltin{"EXIT", exitCommand}, NamedBuiltin{"IF", ifCommand},
-    NamedBuiltin{"TYPE", typeCommand},
+    NamedBuiltin{"CD", cd_command},     NamedBuiltin{"COPY", copy_command}, NamedBuiltin{"DEL", delete_command},
+    NamedBuiltin{"DIR", dir_command},   NamedBuiltin{"ECHO", echo_command}, NamedBuiltin{"ERASE", delete_command},
+    NamedBuiltin{"EXIT", exit_command}, NamedBuiltin{"IF", if_command},     NamedBuiltin{"TYPE", type_command},
 };
 
 }  // namespace
 
-Builtin findBuiltin(std::string_view name) {
-    for (const NamedBuiltin& builtin : kBuiltins) {
-        if (equalsIgnoringCase(builtin.name, name)) return builtin.run;
-    }
-    return nullptr;
+Builtin find_builtin(std::string_view name) {
+  for (const NamedBuiltin& builtin : kBuiltins) {
+    if (equals_ignoring_case(builtin.name, name)) return builtin.run;
+  }
+  return nullptr;
 }
 
 }  // namespace karvent::cmd

@@ -11,16 +11,16 @@ namespace karvent::cmd {
 
 // What a built-in may use of the interpreter that runs it.
 struct Session {
-    std::ostream& out;
-    std::ostream& err;
-    std::function<int(std::string_view)> runCommand;  // a whole line, built-in or shell
-    std::function<int(std::string_view)> runShell;
-    bool exitRequested = false;
+  std::ostream& out;
+  std::ostream& err;
+  std::function<int(std::string_view)> run_command;  // a whole line, built-in or shell
+  std::function<int(std::string_view)> run_shell;
+  bool exit_requested = false;
 };
 
 struct CommandLine {
-    std::string_view text;    // from the command name on
-    std::vector<Word> words;  // words[0] is the command name
+  std::string_view text;    // from the command name on
+  std::vector<Word> words;  // words[0] is the command name
 };
 
 // A built-in never hands its words to a shell: a name is only ever a name.
@@ -29,6 +29,6 @@ struct CommandLine {
 using Builtin = int (*)(Session&, const CommandLine&);
 
 // The built-in named `name` (in any case), or nullptr.
-Builtin findBuiltin(std::string_view name);
+Builtin find_builtin(std::string_view name);
 
 }  // namespace karvent::cmd

@@ -11,39 +11,39 @@
 namespace karvent::cmd {
 
 // ASCII letters only: the bytes of other characters are compared as they are.
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
+bool equals_ignoring_case(std::string_view a, std::string_view b);
 
-bool hasWildcards(std::string_view name);
+bool has_wildcards(std::string_view name);
 
 // DOS rules: a pattern with a dot matches the part before the last dot and
 // the extension separately, so "12.*" matches "12", "12.TXT" and "12.bak";
 // "*" matches any run of characters, "?" one character or nothing at the
 // end of a part. A pattern without a dot is matched against the whole name.
-bool matchesWildcard(std::string_view pattern, std::string_view name);
+bool matches_wildcard(std::string_view pattern, std::string_view name);
 
-std::string joinPath(std::string_view dir, std::string_view name);
+std::string join_path(std::string_view dir, std::string_view name);
 
 // Splits at the last "/": "data/12.*" gives "data" and "12.*", "/x" gives
 // "/" and "x", "12" gives "" and "12".
 struct PathParts {
-    std::string dir;
-    std::string name;
+  std::string dir;
+  std::string name;
 };
-PathParts splitLastComponent(std::string_view path);
+PathParts split_last_component(std::string_view path);
 
 // The path of an existing file, directory or other entry, each component
 // found exactly or else without regard to case; nothing when there is none.
-std::optional<std::string> findPath(std::string_view path);
+std::optional<std::string> find_path(std::string_view path);
 
-// The path under which to create `path`: its directory found as findPath
+// The path under which to create `path`: its directory found as find_path
 // does (kept as written when it is not found), its last component as written.
-std::string pathForNew(std::string_view path);
+std::string path_for_new(std::string_view path);
 
 // The names in `dir` ("" is the working directory) that match `pattern`,
 // sorted without regard to case.
-std::vector<std::string> namesMatching(const std::string& dir, std::string_view pattern);
+std::vector<std::string> names_matching(const std::string& dir, std::string_view pattern);
 
 // Sorted without regard to case first, so a listing reads as on DOS.
-void sortNames(std::vector<std::string>& names);
+void sort_names(std::vector<std::string>& names);
 
 }  // namespace karvent::cmd

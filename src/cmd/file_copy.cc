@@ -11,82 +11,79 @@ namespace karvent::cmd {
 namespace {
 
 class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now, so that a failure of the last write-back is seen.
-    int release() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes now, so that a failure of the last write-back is seen.
+  int release() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
 
-private:
-    int fd_;
+ private:
+  int fd_;
 };
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
 }
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
+CopyResult copy_bytes(int from, int to) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(from, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return {CopyFailure::kSource, errno};
     }
-    return true;
-}
-
-CopyResult copyBytes(int from, int to) {
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(from, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return {CopyFailure::source, errno};
-        }
-        if (got == 0) return {};
-        if (!writeAll(to, buffer, static_cast<std::size_t>(got))) return {CopyFailure::target, errno};
-    }
+    if (got == 0) return {};
+    if (!write_all(to, buffer, static_cast<std::size_t>(got))) return {CopyFailure::kTarget, errno};
+  }
 }
 
 }  // namespace
 
-CopyResult copyFile(const std::string& source, const std::string& target) {
-    FileDescriptor from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!from.valid()) return {CopyFailure::source, errno};
-    struct stat sourceInfo;
-    if (::fstat(from.get(), &sourceInfo) != 0) return {CopyFailure::source, errno};
-    if (S_ISDIR(sourceInfo.st_mode)) return {CopyFailure::source, EISDIR};
+CopyResult copy_file(const std::string& source, const std::string& target) {
+  FileDescriptor from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!from.valid()) return {CopyFailure::kSource, errno};
+  struct stat source_info;
+  if (::fstat(from.get(), &source_info) != 0) return {CopyFailure::kSource, errno};
+  if (S_ISDIR(source_info.st_mode)) return {CopyFailure::kSource, EISDIR};
 
-    // Opening the target truncates it, which would destroy a source that is
-    // the same file under another name.
-    struct stat targetInfo;
-    if (::stat(target.c_str(), &targetInfo) == 0 && sameFile(sourceInfo, targetInfo)) {
-        return {CopyFailure::sameFile, 0};
-    }
+  // Opening the target truncates it, which would destroy a source that is
+  // the same file under another name.
+  struct stat target_info;
+  if (::stat(target.c_str(), &target_info) == 0 && same_file(source_info, target_info)) {
+    return {CopyFailure::kSameFile, 0};
+  }
 
-    FileDescriptor to(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                             sourceInfo.st_mode & 0777));
-    if (!to.valid()) return {CopyFailure::target, errno};
+  FileDescriptor to(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, source_info.st_mode & 0777));
+  if (!to.valid()) return {CopyFailure::kTarget, errno};
 
-    CopyResult result = copyBytes(from.get(), to.get());
-    if (to.release() != 0 && result.failure == CopyFailure::none) {
-        result = {CopyFailure::target, errno};
-    }
-    if (result.failure != CopyFailure::none) ::unlink(target.c_str());
-    return result;
+  CopyResult result = copy_bytes(from.get(), to.get());
+  if (to.release() != 0 && result.failure == CopyFailure::kNone) {
+    result = {CopyFailure::kTarget, errno};
+  }
+  if (result.failure != CopyFailure::kNone) ::unlink(target.c_str());
+  return result;
 }
 
 }  // namespace karvent::cmd

@@ -4,17 +4,17 @@
 
 namespace karvent::cmd {
 
-enum class CopyFailure { none, source, target, sameFile };
+enum class CopyFailure { kNone, kSource, kTarget, kSameFile };
 
 struct CopyResult {
-    CopyFailure failure = CopyFailure::none;
-    int error = 0;  // errno of the failed call
+  CopyFailure failure = CopyFailure::kNone;
+  int error = 0;  // errno of the failed call
 };
 
 // Copies the bytes of `source` into `target` exactly, replacing what the
 // target held; a new target gets the source's permission bits, as cp gives.
 // A target left incomplete by a failure is removed, so that no one takes it
 // for a whole copy.
-CopyResult copyFile(const std::string& source, const std::string& target);
+CopyResult copy_file(const std::string& source, const std::string& target);
 
 }  // namespace karvent::cmd

@@ -10,45 +10,45 @@
 namespace karvent::cmd {
 
 Interpreter::Interpreter(std::ostream& out, std::ostream& err)
-    : session_{out, err, [this](std::string_view line) { return runLine(line); },
-               [this](std::string_view text) { return handToShell(text); }} {}
+    : session_{out, err, [this](std::string_view line) { return run_line(line); },
+               [this](std::string_view text) { return hand_to_shell(text); }} {}
 
-int Interpreter::runLine(std::string_view line) {
-    CommandLine command{restFrom(line, 0), {}};
-    command.words = splitWords(command.text);
-    if (command.words.empty()) return 0;
-    if (const Builtin builtin = findBuiltin(command.words[0].text)) {
-        const int status = builtin(session_, command);
-        session_.out.flush();
-        return status;
-    }
-    return handToShell(line);
-}
-
-int Interpreter::handToShell(std::string_view text) {
-    // The child writes to the same files: what is buffered here comes first.
+int Interpreter::run_line(std::string_view line) {
+  CommandLine command{rest_from(line, 0), {}};
+  command.words = split_words(command.text);
+  if (command.words.empty()) return 0;
+  if (const Builtin builtin = find_builtin(command.words[0].text)) {
+    const int status = builtin(session_, command);
     session_.out.flush();
-    session_.err.flush();
-    return runShell(std::string(text), session_.err);
-}
-
-int Interpreter::runSession(std::istream& in) {
-    int status = 0;
-    std::string line;
-    while (!session_.exitRequested) {
-        session_.out << promptText() << std::flush;
-        if (!std::getline(in, line)) break;
-        status = runLine(line);
-    }
     return status;
+  }
+  return hand_to_shell(line);
 }
 
-std::string promptText() {
-    char* cwd = ::getcwd(nullptr, 0);
-    if (!cwd) return "> ";
-    std::string prompt = std::string(cwd) + "> ";
-    std::free(cwd);
-    return prompt;
+int Interpreter::hand_to_shell(std::string_view text) {
+  // The child writes to the same files: what is buffered here comes first.
+  session_.out.flush();
+  session_.err.flush();
+  return run_shell(std::string(text), session_.err);
+}
+
+int Interpreter::run_session(std::istream& in) {
+  int status = 0;
+  std::string line;
+  while (!session_.exit_requested) {
+    session_.out << prompt_text() << std::flush;
+    if (!std::getline(in, line)) break;
+    status = run_line(line);
+  }
+  return status;
+}
+
+std::string prompt_text() {
+  char* cwd = ::getcwd(nullptr, 0);
+  if (!cwd) return "> ";
+  std::string prompt = std::string(cwd) + "> ";
+  std::free(cwd);
+  return prompt;
 }
 
 }  // namespace karvent::cmd

@@ -10,29 +10,29 @@
 namespace karvent::cmd {
 
 class Interpreter {
-public:
-    Interpreter(std::ostream& out, std::ostream& err);
-    Interpreter(const Interpreter&) = delete;
-    Interpreter& operator=(const Interpreter&) = delete;
+ public:
+  Interpreter(std::ostream& out, std::ostream& err);
+  Interpreter(const Interpreter&) = delete;
+  Interpreter& operator=(const Interpreter&) = delete;
 
-    // Runs one command line: a built-in, or else the text unchanged by
-    // /bin/sh. Returns its exit status.
-    int runLine(std::string_view line);
+  // Runs one command line: a built-in, or else the text unchanged by
+  // /bin/sh. Returns its exit status.
+  int run_line(std::string_view line);
 
-    // Reads and runs lines, each after a prompt naming the working
-    // directory, until EXIT or the end of `in`. Returns the status of the
-    // last line run.
-    int runSession(std::istream& in);
+  // Reads and runs lines, each after a prompt naming the working
+  // directory, until EXIT or the end of `in`. Returns the status of the
+  // last line run.
+  int run_session(std::istream& in);
 
-    bool exitRequested() const { return session_.exitRequested; }
+  bool exit_requested() const { return session_.exit_requested; }
 
-private:
-    int handToShell(std::string_view text);
+ private:
+  int hand_to_shell(std::string_view text);
 
-    Session session_;
+  Session session_;
 };
 
 // The prompt: the working directory followed by "> ".
-std::string promptText();
+std::string prompt_text();
 
 }  // namespace karvent::cmd

@@ -16,73 +16,73 @@ namespace {
 // While the child runs, Ctrl+C and Ctrl+\ are the child's business, as with
 // system(): the interpreter itself stays to report the child's end.
 class InterruptsIgnored {
-public:
-    InterruptsIgnored() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGINT, &ignore, &savedInterrupt_);
-        ::sigaction(SIGQUIT, &ignore, &savedQuit_);
-    }
-    InterruptsIgnored(const InterruptsIgnored&) = delete;
-    InterruptsIgnored& operator=(const InterruptsIgnored&) = delete;
-    ~InterruptsIgnored() {
-        ::sigaction(SIGINT, &savedInterrupt_, nullptr);
-        ::sigaction(SIGQUIT, &savedQuit_, nullptr);
-    }
+ public:
+  InterruptsIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &saved_interrupt_);
+    ::sigaction(SIGQUIT, &ignore, &saved_quit_);
+  }
+  InterruptsIgnored(const InterruptsIgnored&) = delete;
+  InterruptsIgnored& operator=(const InterruptsIgnored&) = delete;
+  ~InterruptsIgnored() {
+    ::sigaction(SIGINT, &saved_interrupt_, nullptr);
+    ::sigaction(SIGQUIT, &saved_quit_, nullptr);
+  }
 
-private:
-    struct sigaction savedInterrupt_ {};
-    struct sigaction savedQuit_ {};
+ private:
+  struct sigaction saved_interrupt_ {};
+  struct sigaction saved_quit_ {};
 };
 
 class DefaultSignalsAttributes {
-public:
-    DefaultSignalsAttributes() {
-        ::posix_spawnattr_init(&attributes_);
-        sigset_t all;
-        sigfillset(&all);
-        sigset_t none;
-        sigemptyset(&none);
-        ::posix_spawnattr_setsigdefault(&attributes_, &all);
-        ::posix_spawnattr_setsigmask(&attributes_, &none);
-        ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    }
-    DefaultSignalsAttributes(const DefaultSignalsAttributes&) = delete;
-    DefaultSignalsAttributes& operator=(const DefaultSignalsAttributes&) = delete;
-    ~DefaultSignalsAttributes() { ::posix_spawnattr_destroy(&attributes_); }
-    const posix_spawnattr_t* get() const { return &attributes_; }
+ public:
+  DefaultSignalsAttributes() {
+    ::posix_spawnattr_init(&attributes_);
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t none;
+    sigemptyset(&none);
+    ::posix_spawnattr_setsigdefault(&attributes_, &all);
+    ::posix_spawnattr_setsigmask(&attributes_, &none);
+    ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  }
+  DefaultSignalsAttributes(const DefaultSignalsAttributes&) = delete;
+  DefaultSignalsAttributes& operator=(const DefaultSignalsAttributes&) = delete;
+  ~DefaultSignalsAttributes() { ::posix_spawnattr_destroy(&attributes_); }
+  const posix_spawnattr_t* get() const { return &attributes_; }
 
-private:
-    posix_spawnattr_t attributes_;
+ private:
+  posix_spawnattr_t attributes_;
 };
 
-int waitForExit(pid_t child) {
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return 127;
-    }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return 127;
+int wait_for_exit(pid_t child) {
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return 127;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 127;
 }
 
 }  // namespace
 
-int runShell(const std::string& text, std::ostream& err) {
-    InterruptsIgnored interruptsIgnored;
-    DefaultSignalsAttributes attributes;
-    char shellName[] = "sh";
-    char commandSwitch[] = "-c";
-    std::string command = text;
-    char* arguments[] = {shellName, commandSwitch, command.data(), nullptr};
-    pid_t child = 0;
-    const int failure = ::posix_spawn(&child, "/bin/sh", nullptr, attributes.get(), arguments, environ);
-    if (failure != 0) {
-        err << "karvent-cmd: cannot run /bin/sh: " << std::strerror(failure) << '\n';
-        return 127;
-    }
-    return waitForExit(child);
+int run_shell(const std::string& text, std::ostream& err) {
+  InterruptsIgnored interrupts_ignored;
+  DefaultSignalsAttributes attributes;
+  char shell_name[] = "sh";
+  char command_switch[] = "-c";
+  std::string command = text;
+  char* arguments[] = {shell_name, command_switch, command.data(), nullptr};
+  pid_t child = 0;
+  const int failure = ::posix_spawn(&child, "/bin/sh", nullptr, attributes.get(), arguments, environ);
+  if (failure != 0) {
+    err << "karvent-cmd: cannot run /bin/sh: " << std::strerror(failure) << '\n';
+    return 127;
+  }
+  return wait_for_exit(child);
 }
 
 }  // namespace karvent::cmd

@@ -10,6 +10,6 @@ namespace karvent::cmd {
 // it even when this program was started with SIGINT ignored. Returns the
 // child's exit status, 128 + the signal number when a signal ended it, and
 // 127 when it could not be started (the reason goes to `err`).
-int runShell(const std::string& text, std::ostream& err);
+int run_shell(const std::string& text, std::ostream& err);
 
 }  // namespace karvent::cmd

@@ -11,21 +11,21 @@ namespace karvent::cmd {
 // and where it ends in the line, so that a command can take "the rest of the
 // line" exactly as it was typed.
 struct Word {
-    std::string text;
-    std::size_t end = 0;
+  std::string text;
+  std::size_t end = 0;
 };
 
-bool isBlank(char c);
+bool is_blank(char c);
 
 // Splits at runs of blanks; a double-quoted stretch belongs to the word it
 // touches and may hold blanks. There is no escape character, as in DOS: a
 // backslash is an ordinary character. An unclosed quote runs to the line end.
-std::vector<Word> splitWords(std::string_view line);
+std::vector<Word> split_words(std::string_view line);
 
 // The text after `offset` with its leading blanks removed.
-std::string_view restFrom(std::string_view line, std::size_t offset);
+std::string_view rest_from(std::string_view line, std::size_t offset);
 
 // The line without leading and trailing blanks.
-std::string_view trimBlanks(std::string_view line);
+std::string_view trim_blanks(std::string_view line);
 
 }  // namespace karvent::cmd

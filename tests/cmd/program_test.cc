@@ -20,124 +20,124 @@
 namespace {
 
 struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-    bool timedOut = false;
+  int status = -1;
+  std::string out;
+  std::string err;
+  bool timed_out = false;
 };
 
-enum class Interrupts { inherited, ignored };
+enum class Interrupts { kInherited, kIgnored };
 
-void readAvailable(int& fd, std::string& into) {
-    char buffer[4096];
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got > 0) {
-        into.append(buffer, static_cast<std::size_t>(got));
-    } else if (got == 0 || errno != EINTR) {
-        ::close(fd);
-        fd = -1;
-    }
+void read_available(int& fd, std::string& into) {
+  char buffer[4096];
+  const ssize_t got = ::read(fd, buffer, sizeof buffer);
+  if (got > 0) {
+    into.append(buffer, static_cast<std::size_t>(got));
+  } else if (got == 0 || errno != EINTR) {
+    ::close(fd);
+    fd = -1;
+  }
 }
 
 // Collects both outputs until the program closes them; a program that does
 // not end within the limit is killed and reported as timed out.
-void collectOutput(pid_t child, int outFd, int errFd, Outcome& outcome) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (outFd >= 0 || errFd >= 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            outcome.timedOut = true;
-            ::kill(child, SIGKILL);
-            break;
-        }
-        pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-        if (::poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
-        if (fds[0].revents != 0) readAvailable(outFd, outcome.out);
-        if (fds[1].revents != 0) readAvailable(errFd, outcome.err);
+void collect_output(pid_t child, int out_fd, int err_fd, Outcome& outcome) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (out_fd >= 0 || err_fd >= 0) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      outcome.timed_out = true;
+      ::kill(child, SIGKILL);
+      break;
     }
-    if (outFd >= 0) ::close(outFd);
-    if (errFd >= 0) ::close(errFd);
+    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    if (::poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
+    if (fds[0].revents != 0) read_available(out_fd, outcome.out);
+    if (fds[1].revents != 0) read_available(err_fd, outcome.err);
+  }
+  if (out_fd >= 0) ::close(out_fd);
+  if (err_fd >= 0) ::close(err_fd);
 }
 
-Outcome runProgram(const std::string& dir, const std::vector<std::string>& arguments,
-                   const std::string& input = "", Interrupts interrupts = Interrupts::inherited) {
-    int in[2], out[2], err[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {};
-    std::vector<std::string> words{KARVENT_CMD_PATH};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+Outcome run_program(const std::string& dir, const std::vector<std::string>& arguments, const std::string& input = "",
+                    Interrupts interrupts = Interrupts::kInherited) {
+  int in[2], out[2], err[2];
+  if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {};
+  std::vector<std::string> words{KARVENT_CMD_PATH};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
 
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(in[0], STDIN_FILENO);
-        ::dup2(out[1], STDOUT_FILENO);
-        ::dup2(err[1], STDERR_FILENO);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
-        ::signal(SIGPIPE, SIG_DFL);
-        ::signal(SIGINT, interrupts == Interrupts::ignored ? SIG_IGN : SIG_DFL);
-        if (::chdir(dir.c_str()) == 0) ::execv(argv[0], argv.data());
-        ::_exit(126);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    ::close(err[1]);
-    ::signal(SIGPIPE, SIG_IGN);  // the program may end before it reads its input
-    if (!input.empty()) (void)!::write(in[1], input.data(), input.size());
-    ::close(in[1]);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(in[0], STDIN_FILENO);
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGINT, interrupts == Interrupts::kIgnored ? SIG_IGN : SIG_DFL);
+    if (::chdir(dir.c_str()) == 0) ::execv(argv[0], argv.data());
+    ::_exit(126);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  ::signal(SIGPIPE, SIG_IGN);  // the program may end before it reads its input
+  if (!input.empty()) (void)!::write(in[1], input.data(), input.size());
+  ::close(in[1]);
 
-    Outcome outcome;
-    collectOutput(child, out[0], err[0], outcome);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return outcome;
+  Outcome outcome;
+  collect_output(child, out[0], err[0], outcome);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return outcome;
 }
 
 class KarventCmd : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/karvent-cmd-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        char* real = ::realpath(pattern, nullptr);
-        root_ = real;
-        std::free(real);
-    }
-    void TearDown() override {
-        const std::string command = "rm -rf '" + root_ + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-    }
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/karvent-cmd-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    char* real = ::realpath(pattern, nullptr);
+    root_ = real;
+    std::free(real);
+  }
+  void TearDown() override {
+    const std::string command = "rm -rf '" + root_ + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+  }
 
-    Outcome run(const std::string& text) { return runProgram(root_, {"/C", text}); }
-    Outcome interactive(const std::string& input) { return runProgram(root_, {}, input); }
+  Outcome run(const std::string& text) { return run_program(root_, {"/C", text}); }
+  Outcome interactive(const std::string& input) { return run_program(root_, {}, input); }
 
-    std::string path(const std::string& relative) const { return root_ + "/" + relative; }
-    void write(const std::string& relative, const std::string& bytes) const {
-        std::ofstream(path(relative), std::ios::binary) << bytes;
+  std::string path(const std::string& relative) const { return root_ + "/" + relative; }
+  void write(const std::string& relative, const std::string& bytes) const {
+    std::ofstream(path(relative), std::ios::binary) << bytes;
+  }
+  void make_dir(const std::string& relative) const { ASSERT_EQ(::mkdir(path(relative).c_str(), 0755), 0); }
+  std::string read(const std::string& relative) const {
+    std::ifstream file(path(relative), std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  }
+  bool exists(const std::string& relative) const {
+    struct stat info;
+    return ::lstat(path(relative).c_str(), &info) == 0;
+  }
+  std::set<std::string> listing(const std::string& relative = ".") const {
+    std::set<std::string> names;
+    if (DIR* dir = ::opendir(path(relative).c_str())) {
+      while (const dirent* entry = ::readdir(dir)) names.insert(entry->d_name);
+      ::closedir(dir);
     }
-    void makeDir(const std::string& relative) const { ASSERT_EQ(::mkdir(path(relative).c_str(), 0755), 0); }
-    std::string read(const std::string& relative) const {
-        std::ifstream file(path(relative), std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    }
-    bool exists(const std::string& relative) const {
-        struct stat info;
-        return ::lstat(path(relative).c_str(), &info) == 0;
-    }
-    std::set<std::string> listing(const std::string& relative = ".") const {
-        std::set<std::string> names;
-        if (DIR* dir = ::opendir(path(relative).c_str())) {
-            while (const dirent* entry = ::readdir(dir)) names.insert(entry->d_name);
-            ::closedir(dir);
-        }
-        names.erase(".");
-        names.erase("..");
-        return names;
-    }
+    names.erase(".");
+    names.erase("..");
+    return names;
+  }
 
-    std::string root_;
+  std::string root_;
 };
 
 constexpr const char* kCopied = "        1 file(s) copied.\n";
@@ -146,302 +146,300 @@ constexpr const char* kNotCopied = "        0 file(s) copied.\n";
 // ---- the command line of the program ---------------------------------------
 
 TEST_F(KarventCmd, SwitchInAnyCaseAndExtraWordsJoined) {
-    EXPECT_EQ(runProgram(root_, {"/c", "ECHO hi"}).out, "hi\n");
-    EXPECT_EQ(runProgram(root_, {"/C", "ECHO", "a", "b"}).out, "a b\n");
-    EXPECT_EQ(runProgram(root_, {"/C"}).status, 0);
-    const Outcome wrong = runProgram(root_, {"/X", "ECHO hi"});
-    EXPECT_EQ(wrong.status, 1);
-    EXPECT_EQ(wrong.out, "");
+  EXPECT_EQ(run_program(root_, {"/c", "ECHO hi"}).out, "hi\n");
+  EXPECT_EQ(run_program(root_, {"/C", "ECHO", "a", "b"}).out, "a b\n");
+  EXPECT_EQ(run_program(root_, {"/C"}).status, 0);
+  const Outcome wrong = run_program(root_, {"/X", "ECHO hi"});
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_EQ(wrong.out, "");
 }
 
 // ---- ECHO ------------------------------------------------------------------
 
 TEST_F(KarventCmd, EchoPrintsTheRestOfTheLineAsWritten) {
-    const struct {
-        const char* text;
-        const char* printed;
-    } cases[] = {
-        {"ECHO hello", "hello\n"},
-        {"echo  two  blanks ", " two  blanks \n"},
-        {"ECHO \"quoted\"  $HOME;`id` | x", "\"quoted\"  $HOME;`id` | x\n"},
-        {"ECHO", "ECHO is on.\n"},
-        {"Echo   ", "ECHO is on.\n"},
-    };
-    for (const auto& c : cases) {
-        const Outcome outcome = run(c.text);
-        EXPECT_EQ(outcome.out, c.printed) << c.text;
-        EXPECT_EQ(outcome.status, 0) << c.text;
-    }
-    EXPECT_EQ(listing(), std::set<std::string>{});
+  const struct {
+    const char* text;
+    const char* printed;
+  } cases[] = {
+      {"ECHO hello", "hello\n"},
+      {"echo  two  blanks ", " two  blanks \n"},
+      {"ECHO \"quoted\"  $HOME;`id` | x", "\"quoted\"  $HOME;`id` | x\n"},
+      {"ECHO", "ECHO is on.\n"},
+      {"Echo   ", "ECHO is on.\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = run(c.text);
+    EXPECT_EQ(outcome.out, c.printed) << c.text;
+    EXPECT_EQ(outcome.status, 0) << c.text;
+  }
+  EXPECT_EQ(listing(), std::set<std::string>{});
 }
 
 // ---- IF [NOT] EXIST --------------------------------------------------------
 
 TEST_F(KarventCmd, IfNotExistReportsAMissingKeyExactly) {
-    makeDir("data");
-    const std::string text = "IF NOT EXIST data/KARVENT.KEY ECHO data/KARVENT.KEY .......WAS NOT FOUND";
-    const Outcome missing = run(text);
-    EXPECT_EQ(missing.out, "data/KARVENT.KEY .......WAS NOT FOUND\n");
-    EXPECT_EQ(missing.status, 0);
+  make_dir("data");
+  const std::string text = "IF NOT EXIST data/KARVENT.KEY ECHO data/KARVENT.KEY .......WAS NOT FOUND";
+  const Outcome missing = run(text);
+  EXPECT_EQ(missing.out, "data/KARVENT.KEY .......WAS NOT FOUND\n");
+  EXPECT_EQ(missing.status, 0);
 
-    write("data/karvent.key", "k");  // found without regard to case
-    const Outcome present = run(text);
-    EXPECT_EQ(present.out, "");
-    EXPECT_EQ(present.status, 0);
+  write("data/karvent.key", "k");  // found without regard to case
+  const Outcome present = run(text);
+  EXPECT_EQ(present.out, "");
+  EXPECT_EQ(present.status, 0);
 }
 
 TEST_F(KarventCmd, IfExistRunsTheRestAsACommand) {
-    write("x", "1");
-    makeDir("Dir");
-    EXPECT_EQ(run("IF EXIST dir ECHO a directory counts").out, "a directory counts\n");
-    EXPECT_EQ(run("IF EXIST nothing ECHO no").out, "");
-    EXPECT_EQ(run("if not exist x echo no").out, "");
-    EXPECT_EQ(run("IF EXIST x printf %s $((2+3))").out, "5");  // handed to the shell
-    EXPECT_EQ(run("IF EXIST x IF EXIST dir ECHO both").out, "both\n");
+  write("x", "1");
+  make_dir("Dir");
+  EXPECT_EQ(run("IF EXIST dir ECHO a directory counts").out, "a directory counts\n");
+  EXPECT_EQ(run("IF EXIST nothing ECHO no").out, "");
+  EXPECT_EQ(run("if not exist x echo no").out, "");
+  EXPECT_EQ(run("IF EXIST x printf %s $((2+3))").out, "5");  // handed to the shell
+  EXPECT_EQ(run("IF EXIST x IF EXIST dir ECHO both").out, "both\n");
 
-    EXPECT_EQ(run("IF EXIST X DEL x").status, 0);
-    EXPECT_FALSE(exists("x"));
-    EXPECT_EQ(run("IF EXIST dir").status, 1);  // no command
+  EXPECT_EQ(run("IF EXIST X DEL x").status, 0);
+  EXPECT_FALSE(exists("x"));
+  EXPECT_EQ(run("IF EXIST dir").status, 1);  // no command
 }
 
-TEST_F(KarventCmd, OtherIfIsTheShells) {
-    EXPECT_EQ(run("if [ 1 = 1 ]; then echo shell; fi").out, "shell\n");
-}
+TEST_F(KarventCmd, OtherIfIsTheShells) { EXPECT_EQ(run("if [ 1 = 1 ]; then echo shell; fi").out, "shell\n"); }
 
 // ---- the shell -------------------------------------------------------------
 
 TEST_F(KarventCmd, OtherTextsRunUnchangedBySh) {
-    EXPECT_EQ(run("printf '%s\\n' $((1+2))").out, "3\n");
-    EXPECT_EQ(run("printf '[%s]'  \"a  b\"").out, "[a  b]");
-    EXPECT_EQ(run("${KARVENT_CMD_TEST_UNSET:-${ALSO_UNSET:-printf}} '%s' x").out, "x");
-    EXPECT_EQ(run("printf a | tr a b").out, "b");
-    EXPECT_EQ(run("(exit 7)").status, 7);
-    EXPECT_EQ(run("true").status, 0);
+  EXPECT_EQ(run("printf '%s\\n' $((1+2))").out, "3\n");
+  EXPECT_EQ(run("printf '[%s]'  \"a  b\"").out, "[a  b]");
+  EXPECT_EQ(run("${KARVENT_CMD_TEST_UNSET:-${ALSO_UNSET:-printf}} '%s' x").out, "x");
+  EXPECT_EQ(run("printf a | tr a b").out, "b");
+  EXPECT_EQ(run("(exit 7)").status, 7);
+  EXPECT_EQ(run("true").status, 0);
 }
 
 TEST_F(KarventCmd, ShellGetsDefaultInterruptEvenWhenItWasIgnored) {
-    // The catalogue ignores Ctrl+C while its child runs; an editor started
-    // from here must still stop on it.
-    const Outcome outcome = runProgram(root_, {"/C", "kill -INT $$; echo survived"}, "", Interrupts::ignored);
-    EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.status, 128 + SIGINT);
+  // The catalogue ignores Ctrl+C while its child runs; an editor started
+  // from here must still stop on it.
+  const Outcome outcome = run_program(root_, {"/C", "kill -INT $$; echo survived"}, "", Interrupts::kIgnored);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.status, 128 + SIGINT);
 }
 
 TEST_F(KarventCmd, BuiltinOutputComesBeforeTheShellsInASession) {
-    EXPECT_EQ(interactive("ECHO one\nprintf 'two\\n'\nECHO three\n").out,
-              root_ + "> one\n" + root_ + "> two\n" + root_ + "> three\n" + root_ + "> ");
+  EXPECT_EQ(interactive("ECHO one\nprintf 'two\\n'\nECHO three\n").out,
+            root_ + "> one\n" + root_ + "> two\n" + root_ + "> three\n" + root_ + "> ");
 }
 
 // ---- COPY ------------------------------------------------------------------
 
 TEST_F(KarventCmd, CopyIsBinaryExact) {
-    const std::string bytes("A\0B\r\n\xff\x1a end", 11);
-    write("12", bytes);
-    const Outcome outcome = run("COPY  12  30");
-    EXPECT_EQ(outcome.out, kCopied);
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(read("30"), bytes);
+  const std::string bytes("A\0B\r\n\xff\x1a end", 11);
+  write("12", bytes);
+  const Outcome outcome = run("COPY  12  30");
+  EXPECT_EQ(outcome.out, kCopied);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(read("30"), bytes);
 }
 
 TEST_F(KarventCmd, CopyOverwritesAndFindsNamesWithoutRegardToCase) {
-    makeDir("data");
-    write("data/KILL.FIL", "a long kill file");
-    write("12", "short");
-    EXPECT_EQ(run("COPY data/kill.fil  12").out, kCopied);
-    EXPECT_EQ(read("12"), "a long kill file");
+  make_dir("data");
+  write("data/KILL.FIL", "a long kill file");
+  write("12", "short");
+  EXPECT_EQ(run("COPY data/kill.fil  12").out, kCopied);
+  EXPECT_EQ(read("12"), "a long kill file");
 
-    write("12", "short");
-    EXPECT_EQ(run("COPY 12 DATA/Kill.Fil").out, kCopied);
-    EXPECT_EQ(read("data/KILL.FIL"), "short");
-    EXPECT_EQ(listing("data"), std::set<std::string>{"KILL.FIL"});
+  write("12", "short");
+  EXPECT_EQ(run("COPY 12 DATA/Kill.Fil").out, kCopied);
+  EXPECT_EQ(read("data/KILL.FIL"), "short");
+  EXPECT_EQ(listing("data"), std::set<std::string>{"KILL.FIL"});
 
-    EXPECT_EQ(run("COPY 12 DATA/New.Txt").out, kCopied);  // created as written
-    EXPECT_EQ(listing("data"), (std::set<std::string>{"KILL.FIL", "New.Txt"}));
+  EXPECT_EQ(run("COPY 12 DATA/New.Txt").out, kCopied);  // created as written
+  EXPECT_EQ(listing("data"), (std::set<std::string>{"KILL.FIL", "New.Txt"}));
 }
 
 TEST_F(KarventCmd, CopyIntoADirectoryKeepsTheSourceName) {
-    makeDir("data");
-    makeDir("out");
-    write("data/KILL.FIL", "kill");
-    EXPECT_EQ(run("COPY data/KILL.FIL OUT").out, kCopied);
-    EXPECT_EQ(read("out/KILL.FIL"), "kill");
-    EXPECT_EQ(run("COPY data/kill.fil " + path("out/")).out, kCopied);
-    EXPECT_EQ(listing("out"), std::set<std::string>{"KILL.FIL"});
-    EXPECT_EQ(run("COPY " + path("data/KILL.FIL")).out, kCopied);  // no target: the working directory
-    EXPECT_EQ(read("KILL.FIL"), "kill");
+  make_dir("data");
+  make_dir("out");
+  write("data/KILL.FIL", "kill");
+  EXPECT_EQ(run("COPY data/KILL.FIL OUT").out, kCopied);
+  EXPECT_EQ(read("out/KILL.FIL"), "kill");
+  EXPECT_EQ(run("COPY data/kill.fil " + path("out/")).out, kCopied);
+  EXPECT_EQ(listing("out"), std::set<std::string>{"KILL.FIL"});
+  EXPECT_EQ(run("COPY " + path("data/KILL.FIL")).out, kCopied);  // no target: the working directory
+  EXPECT_EQ(read("KILL.FIL"), "kill");
 }
 
 TEST_F(KarventCmd, CopyToAnAbsolutePath) {
-    write("12", "export");
-    makeDir("home");
-    EXPECT_EQ(run("COPY  12 " + path("home/out.txt")).out, kCopied);
-    EXPECT_EQ(read("home/out.txt"), "export");
+  write("12", "export");
+  make_dir("home");
+  EXPECT_EQ(run("COPY  12 " + path("home/out.txt")).out, kCopied);
+  EXPECT_EQ(read("home/out.txt"), "export");
 }
 
 TEST_F(KarventCmd, CopyFailuresAreReportedAndHarmNothing) {
-    write("12", "keep me");
-    const struct {
-        const char* text;
-        const char* message;
-    } cases[] = {
-        {"COPY 13 30", "The system cannot find the file specified.\n"},
-        {"COPY 12 nowhere/30", "The system cannot find the path specified.\n"},
-        {"COPY 12 12", "The file cannot be copied onto itself.\n"},
-        {"COPY 12 ./12", "The file cannot be copied onto itself.\n"},
-        {"COPY", "The syntax of the command is incorrect.\n"},
-        {"COPY 12 30 31", "The syntax of the command is incorrect.\n"},
-    };
-    for (const auto& c : cases) {
-        const Outcome outcome = run(c.text);
-        EXPECT_EQ(outcome.err, c.message) << c.text;
-        EXPECT_EQ(outcome.status, 1) << c.text;
-    }
-    EXPECT_EQ(read("12"), "keep me");
-    EXPECT_EQ(listing(), std::set<std::string>{"12"});
+  write("12", "keep me");
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"COPY 13 30", "The system cannot find the file specified.\n"},
+      {"COPY 12 nowhere/30", "The system cannot find the path specified.\n"},
+      {"COPY 12 12", "The file cannot be copied onto itself.\n"},
+      {"COPY 12 ./12", "The file cannot be copied onto itself.\n"},
+      {"COPY", "The syntax of the command is incorrect.\n"},
+      {"COPY 12 30 31", "The syntax of the command is incorrect.\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = run(c.text);
+    EXPECT_EQ(outcome.err, c.message) << c.text;
+    EXPECT_EQ(outcome.status, 1) << c.text;
+  }
+  EXPECT_EQ(read("12"), "keep me");
+  EXPECT_EQ(listing(), std::set<std::string>{"12"});
 }
 
 // ---- names with shell characters are only names ---------------------------
 
 TEST_F(KarventCmd, QuotedNamesWithShellCharactersAreTakenLiterally) {
-    const char* names[] = {"a;touch x", "$(touch y)", "`touch z`", "a|touch w", "a&b", "a>b", "it's"};
-    for (const char* name : names) {
-        write(name, name);
-        const Outcome outcome = run(std::string("COPY \"") + name + "\" 12");
-        EXPECT_EQ(outcome.out, kCopied) << name;
-        EXPECT_EQ(read("12"), name);
-        EXPECT_EQ(listing(), (std::set<std::string>{name, "12"})) << name;
-        EXPECT_EQ(run(std::string("DEL \"") + name + "\"").status, 0) << name;
-        EXPECT_EQ(run("DEL 12").status, 0);
-        EXPECT_EQ(listing(), std::set<std::string>{}) << name;
-    }
+  const char* names[] = {"a;touch x", "$(touch y)", "`touch z`", "a|touch w", "a&b", "a>b", "it's"};
+  for (const char* name : names) {
+    write(name, name);
+    const Outcome outcome = run(std::string("COPY \"") + name + "\" 12");
+    EXPECT_EQ(outcome.out, kCopied) << name;
+    EXPECT_EQ(read("12"), name);
+    EXPECT_EQ(listing(), (std::set<std::string>{name, "12"})) << name;
+    EXPECT_EQ(run(std::string("DEL \"") + name + "\"").status, 0) << name;
+    EXPECT_EQ(run("DEL 12").status, 0);
+    EXPECT_EQ(listing(), std::set<std::string>{}) << name;
+  }
 }
 
 TEST_F(KarventCmd, UnquotedShellCharactersStayInTheirWords) {
-    write("a;touch", "semicolon");
-    EXPECT_EQ(run("COPY a;touch 12").out, kCopied);
-    EXPECT_EQ(read("12"), "semicolon");
+  write("a;touch", "semicolon");
+  EXPECT_EQ(run("COPY a;touch 12").out, kCopied);
+  EXPECT_EQ(read("12"), "semicolon");
 
-    // No escapes, as in DOS: these are three or more words, never a command.
-    for (const char* text : {"COPY a;touch\\ x 12", "COPY $(touch y) 12", "DEL `touch z`", "TYPE a;touch x"}) {
-        run(text);
-        EXPECT_EQ(listing(), (std::set<std::string>{"a;touch", "12"})) << text;
-    }
+  // No escapes, as in DOS: these are three or more words, never a command.
+  for (const char* text : {"COPY a;touch\\ x 12", "COPY $(touch y) 12", "DEL `touch z`", "TYPE a;touch x"}) {
+    run(text);
+    EXPECT_EQ(listing(), (std::set<std::string>{"a;touch", "12"})) << text;
+  }
 }
 
 // ---- DEL and ERASE ---------------------------------------------------------
 
 TEST_F(KarventCmd, DelWithWildcardsDeletesEveryMatch) {
-    for (const char* name : {"12", "12.TXT", "12.bak", "120", "13", "x12"}) write(name, "-");
-    makeDir("12.d");
-    const Outcome outcome = run("DEL  12.*");
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.out + outcome.err, "");
-    EXPECT_EQ(listing(), (std::set<std::string>{"120", "12.d", "13", "x12"}));  // directories stay
+  for (const char* name : {"12", "12.TXT", "12.bak", "120", "13", "x12"}) write(name, "-");
+  make_dir("12.d");
+  const Outcome outcome = run("DEL  12.*");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out + outcome.err, "");
+  EXPECT_EQ(listing(), (std::set<std::string>{"120", "12.d", "13", "x12"}));  // directories stay
 }
 
 TEST_F(KarventCmd, DelOneNameInAnyCaseAndInADirectory) {
-    makeDir("Data");
-    for (const char* name : {"12", "12.TXT", "Data/KILL.FIL", "Data/12"}) write(name, "-");
-    EXPECT_EQ(run("DEL  12").status, 0);
-    EXPECT_EQ(run("erase data/kill.fil").status, 0);
-    EXPECT_EQ(run("del DATA/1?").status, 0);
-    EXPECT_EQ(listing(), (std::set<std::string>{"12.TXT", "Data"}));
-    EXPECT_EQ(listing("Data"), std::set<std::string>{});
+  make_dir("Data");
+  for (const char* name : {"12", "12.TXT", "Data/KILL.FIL", "Data/12"}) write(name, "-");
+  EXPECT_EQ(run("DEL  12").status, 0);
+  EXPECT_EQ(run("erase data/kill.fil").status, 0);
+  EXPECT_EQ(run("del DATA/1?").status, 0);
+  EXPECT_EQ(listing(), (std::set<std::string>{"12.TXT", "Data"}));
+  EXPECT_EQ(listing("Data"), std::set<std::string>{});
 }
 
 TEST_F(KarventCmd, DelReportsWhatIsNotThere) {
-    makeDir("dir");
-    const struct {
-        const char* text;
-        const char* message;
-    } cases[] = {
-        {"DEL 12", "File not found\n"},
-        {"DEL 12.*", "File not found\n"},
-        {"DEL dir", "File not found\n"},
-        {"DEL nowhere/*", "The system cannot find the path specified.\n"},
-        {"DEL", "The syntax of the command is incorrect.\n"},
-    };
-    for (const auto& c : cases) {
-        const Outcome outcome = run(c.text);
-        EXPECT_EQ(outcome.err, c.message) << c.text;
-        EXPECT_EQ(outcome.status, 1) << c.text;
-    }
-    EXPECT_EQ(listing(), std::set<std::string>{"dir"});
+  make_dir("dir");
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"DEL 12", "File not found\n"},
+      {"DEL 12.*", "File not found\n"},
+      {"DEL dir", "File not found\n"},
+      {"DEL nowhere/*", "The system cannot find the path specified.\n"},
+      {"DEL", "The syntax of the command is incorrect.\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = run(c.text);
+    EXPECT_EQ(outcome.err, c.message) << c.text;
+    EXPECT_EQ(outcome.status, 1) << c.text;
+  }
+  EXPECT_EQ(listing(), std::set<std::string>{"dir"});
 }
 
 // ---- TYPE, DIR, CD ---------------------------------------------------------
 
 TEST_F(KarventCmd, TypeWritesTheBytesOfAFile) {
-    const std::string bytes("line 1\r\nline\0 2\xff", 16);
-    write("NOTES.TXT", bytes);
-    EXPECT_EQ(run("TYPE notes.txt").out, bytes);
-    const Outcome missing = run("TYPE none");
-    EXPECT_EQ(missing.err, "The system cannot find the file specified.\n");
-    EXPECT_EQ(missing.status, 1);
+  const std::string bytes("line 1\r\nline\0 2\xff", 16);
+  write("NOTES.TXT", bytes);
+  EXPECT_EQ(run("TYPE notes.txt").out, bytes);
+  const Outcome missing = run("TYPE none");
+  EXPECT_EQ(missing.err, "The system cannot find the file specified.\n");
+  EXPECT_EQ(missing.status, 1);
 }
 
 TEST_F(KarventCmd, DirListsNamesSizesAndCounts) {
-    write("12.TXT", "12345");
-    write("7", "1234567");
-    makeDir("data");
-    const Outcome all = run("DIR");
-    EXPECT_EQ(all.out, " Directory of " + root_ + "\n\n" +
-                           "             5  12.TXT\n"
-                           "             7  7\n"
-                           "         <DIR>  data\n"
-                           "        2 file(s)             12 bytes\n"
-                           "        1 dir(s)\n");
-    EXPECT_EQ(all.status, 0);
+  write("12.TXT", "12345");
+  write("7", "1234567");
+  make_dir("data");
+  const Outcome all = run("DIR");
+  EXPECT_EQ(all.out, " Directory of " + root_ + "\n\n" +
+                         "             5  12.TXT\n"
+                         "             7  7\n"
+                         "         <DIR>  data\n"
+                         "        2 file(s)             12 bytes\n"
+                         "        1 dir(s)\n");
+  EXPECT_EQ(all.status, 0);
 
-    const Outcome matches = run("dir *.txt");
-    EXPECT_NE(matches.out.find("5  12.TXT\n"), std::string::npos);
-    EXPECT_NE(matches.out.find("        1 file(s)              5 bytes\n"), std::string::npos);
-    EXPECT_EQ(matches.out.find("data"), std::string::npos);
+  const Outcome matches = run("dir *.txt");
+  EXPECT_NE(matches.out.find("5  12.TXT\n"), std::string::npos);
+  EXPECT_NE(matches.out.find("        1 file(s)              5 bytes\n"), std::string::npos);
+  EXPECT_EQ(matches.out.find("data"), std::string::npos);
 
-    EXPECT_NE(run("DIR DATA").out.find(" Directory of " + root_ + "/data\n"), std::string::npos);
-    const Outcome missing = run("DIR *.none");
-    EXPECT_EQ(missing.err, "File not found\n");
-    EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(run("DIR DATA").out.find(" Directory of " + root_ + "/data\n"), std::string::npos);
+  const Outcome missing = run("DIR *.none");
+  EXPECT_EQ(missing.err, "File not found\n");
+  EXPECT_EQ(missing.status, 1);
 }
 
 TEST_F(KarventCmd, CdChangesTheDirectoryOfTheSession) {
-    makeDir("Notes");
-    write("Notes/N.TXT", "inside");
-    const Outcome outcome = interactive("CD notes\nCD\nTYPE n.txt\nCD nowhere\nEXIT\n");
-    EXPECT_EQ(outcome.out, root_ + "> " + root_ + "/Notes> " + root_ + "/Notes\n" + root_ +
-                               "/Notes> inside" + root_ + "/Notes> " + root_ + "/Notes> ");
-    EXPECT_EQ(outcome.err, "The system cannot find the path specified.\n");
+  make_dir("Notes");
+  write("Notes/N.TXT", "inside");
+  const Outcome outcome = interactive("CD notes\nCD\nTYPE n.txt\nCD nowhere\nEXIT\n");
+  EXPECT_EQ(outcome.out, root_ + "> " + root_ + "/Notes> " + root_ + "/Notes\n" + root_ + "/Notes> inside" + root_ +
+                             "/Notes> " + root_ + "/Notes> ");
+  EXPECT_EQ(outcome.err, "The system cannot find the path specified.\n");
 }
 
 // ---- the session -----------------------------------------------------------
 
 TEST_F(KarventCmd, SessionRunsLinesUntilExit) {
-    const Outcome outcome = interactive("ECHO hi\nEXIT\nECHO after exit\n");
-    EXPECT_FALSE(outcome.timedOut);
-    EXPECT_EQ(outcome.out, root_ + "> hi\n" + root_ + "> ");
-    EXPECT_EQ(outcome.status, 0);
+  const Outcome outcome = interactive("ECHO hi\nEXIT\nECHO after exit\n");
+  EXPECT_FALSE(outcome.timed_out);
+  EXPECT_EQ(outcome.out, root_ + "> hi\n" + root_ + "> ");
+  EXPECT_EQ(outcome.status, 0);
 }
 
 TEST_F(KarventCmd, ExitStatusOfBuiltins) {
-    write("12", "-");
-    EXPECT_EQ(run("TYPE 12").status, 0);
-    EXPECT_EQ(run("TYPE 13").status, 1);
-    EXPECT_EQ(run("EXIT").status, 0);
-    EXPECT_EQ(run("exit 3").status, 3);
-    EXPECT_EQ(run("EXIT three").status, 1);
-    const Outcome session = interactive("DEL 13\nEXIT 4\nECHO after exit\n");
-    EXPECT_EQ(session.status, 4);
-    EXPECT_EQ(session.out.find("after"), std::string::npos);
-    EXPECT_EQ(interactive("DEL 13\n").status, 1);  // the last line's status
+  write("12", "-");
+  EXPECT_EQ(run("TYPE 12").status, 0);
+  EXPECT_EQ(run("TYPE 13").status, 1);
+  EXPECT_EQ(run("EXIT").status, 0);
+  EXPECT_EQ(run("exit 3").status, 3);
+  EXPECT_EQ(run("EXIT three").status, 1);
+  const Outcome session = interactive("DEL 13\nEXIT 4\nECHO after exit\n");
+  EXPECT_EQ(session.status, 4);
+  EXPECT_EQ(session.out.find("after"), std::string::npos);
+  EXPECT_EQ(interactive("DEL 13\n").status, 1);  // the last line's status
 }
 
 TEST_F(KarventCmd, SessionEndsAtTheEndOfInput) {
-    for (const char* input : {"ECHO hi\n", "ECHO no line end", ""}) {
-        const Outcome outcome = interactive(input);
-        EXPECT_FALSE(outcome.timedOut) << input;
-        EXPECT_EQ(outcome.status, 0) << input;
-    }
-    EXPECT_EQ(interactive("ECHO no line end").out, root_ + "> no line end\n" + root_ + "> ");
+  for (const char* input : {"ECHO hi\n", "ECHO no line end", ""}) {
+    const Outcome outcome = interactive(input);
+    EXPECT_FALSE(outcome.timed_out) << input;
+    EXPECT_EQ(outcome.status, 0) << input;
+  }
+  EXPECT_EQ(interactive("ECHO no line end").out, root_ + "> no line end\n" + root_ + "> ");
 }
 
 }  // namespace
