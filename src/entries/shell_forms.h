@@ -3,7 +3,8 @@
 //
 // An entry is named by its number text, a blank and the digits (" 12"), so
 // joining it to a part that ends in a blank gives the double blanks the
-// texts have always had: "DEL  12", "COPY  12  30", "zip -q data/KARDATA  12".
+// texts have always had: "DEL  12", "COPY  12  30", "editor  12"; after the
+// archive path the number text gives one blank: "zip -q data/KARDATA 12".
 // The member of the data archive and the working copy in the working
 // directory are both named by the bare digits.
 #pragma once

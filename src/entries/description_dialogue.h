@@ -1,0 +1,27 @@
+// The description screen that E and DU share: the stored description, the
+// question whether to change it, and the prompt for a new one.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace karvent {
+
+struct Program;
+
+constexpr size_t kLongestDescription = 30;
+constexpr std::string_view kDescriptionTooLong = "   Description can not be longer than 30 Chars.";
+
+// Clears the screen, shows the description of the record in the buffer on
+// row 6 and asks "Update the description? Y/N or QUIT" on row 10. Gives back
+// the reply; the caller decides what it means.
+std::string ask_update_description(Program& program);
+
+// Asks for a new description under a guide of 30 full stops, from the row
+// below the cursor on (rows 13 to 16 after the dialogue screen). A longer
+// line gets the message on the message line and the prompt again. The result
+// may be empty: the caller then keeps the stored description.
+std::string read_new_description(Program& program);
+
+}  // namespace karvent

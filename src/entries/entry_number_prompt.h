@@ -1,0 +1,20 @@
+// The " File #: " question that E and V ask on the prompt line.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace karvent {
+
+struct Program;
+
+// The refusal of V and DU for an entry whose status flag is "N".
+constexpr std::string_view kFileInactive = "        The file is inactive....try another";
+
+// Asks at row 22, column 1 in colour 14. A number outside 1 to 999 asks
+// again at the same place without clearing the row, so the tail of a longer
+// earlier reply stays visible. Empty when the entry-number check refuses the
+// reply: the caller then ends without a word.
+std::optional<int> ask_file_number(Program& program);
+
+}  // namespace karvent
