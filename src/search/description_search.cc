@@ -1,8 +1,137 @@
 #include "search/description_search.h"
 
-namespace karvent {
+#include <optional>
+#include <string>
+#include <string_view>
 
-// Not built yet: the command loop redraws as for an unrecognised reply.
-void search_descriptions(Program&) {}
+#include "app/command_loop.h"
+#include "app/program.h"
+#include "screen/list_page.h"
+#include "screen/prompts.h"
+
+namespace karvent {
+namespace {
+
+constexpr int kPromptRow = 22;
+constexpr int kSearchTextColumn = 17;
+constexpr int kFromColumn = 32;
+constexpr int kToColumn = 52;
+constexpr int kResultsPromptRow = 23;
+constexpr int kResultsPromptColumn = 10;
+constexpr int kHitsPerScreen = 14;  // rows 7 to 20
+
+constexpr std::string_view kSearchStringLabel = "Search string: ";
+constexpr std::string_view kSearchAllPrompt = " Search ALL Y/N:";
+constexpr std::string_view kFromPrompt = " Search from:   ";
+constexpr std::string_view kToPrompt = " To:   ";
+constexpr std::string_view kResultsPrompt = "            HIT Enter to continue: ";
+constexpr std::string_view kColumnHeading = "      Number           Description";
+
+struct SearchRequest {
+  std::string capitals;  // the search text, a to z made capitals
+  int first = 1;
+  int last = kCapacity;
+};
+
+enum class RangeAnswer { kGiven, kEnd, kAskAgain };
+
+void clear_prompt_line(Program& program) {
+  program.console.locate(kPromptRow, 1);
+  program.console.print(kClearingLine);
+}
+
+// A bound above 999 is not clamped: the whole question starts again.
+RangeAnswer ask_range(Program& program, SearchRequest& request) {
+  clear_prompt_line(program);
+  set_colour(program, 14);
+  program.console.locate(kPromptRow, kFromColumn);
+  const std::optional<int> first = ask_entry_number(program, kFromPrompt);
+  if (!first || *first == 0) return RangeAnswer::kEnd;
+  program.console.locate(kPromptRow, kToColumn);
+  const std::optional<int> last = ask_entry_number(program, kToPrompt);
+  if (!last || *first > *last) return RangeAnswer::kEnd;
+  if (*first > kCapacity || *last > kCapacity) return RangeAnswer::kAskAgain;
+  request.first = *first;
+  request.last = *last;
+  return RangeAnswer::kGiven;
+}
+
+// Empty when the user ended the command at one of the questions.
+std::optional<SearchRequest> ask_search(Program& program) {
+  for (;;) {
+    set_colour(program, 14);
+    // Row 22 is not cleared: after a restart the earlier range stays visible.
+    program.console.locate(kPromptRow, 1);
+    program.console.print_line(kSearchStringLabel);
+    program.console.locate(kPromptRow, kSearchTextColumn);
+    SearchRequest request{upper_cased(ask_field(program, ""))};
+    if (request.capitals.empty()) return std::nullopt;
+    clear_prompt_line(program);
+    program.console.locate(kPromptRow, 1);
+    const std::string all = ask_field(program, kSearchAllPrompt);
+    if (all == "Y" || all == "y") return request;
+    switch (ask_range(program, request)) {
+      case RangeAnswer::kGiven:
+        return request;
+      case RangeAnswer::kEnd:
+        return std::nullopt;
+      case RangeAnswer::kAskAgain:
+        break;
+    }
+  }
+}
+
+void start_results_screen(Program& program) {
+  show_header_line(program);
+  set_colour(program, 3);
+  program.console.end_line();
+  program.console.end_line();
+  program.console.print_line(kColumnHeading);
+  program.console.end_line();
+}
+
+void wait_at_results_prompt(Program& program) {
+  set_colour(program, 14);
+  program.console.locate(kResultsPromptRow, kResultsPromptColumn);
+  ask_field(program, kResultsPrompt);
+}
+
+void list_hits(Program& program, const SearchRequest& request) {
+  start_results_screen(program);
+  int hits_on_screen = 0;
+  bool found = false;
+  for (int n = request.first; n <= request.last; ++n) {
+    program.index.read(n);
+    const std::string description = program.index.description();
+    if (upper_cased(description).find(request.capitals) == std::string::npos) continue;
+    program.console.print_line(hit_line_text(n, description));
+    found = true;
+    if (++hits_on_screen == kHitsPerScreen) {
+      wait_at_results_prompt(program);
+      hits_on_screen = 0;
+      start_results_screen(program);
+    }
+  }
+  // A screen break right after the last hit leaves only the headings, and
+  // the user has already answered for those hits.
+  if (hits_on_screen > 0 || !found) wait_at_results_prompt(program);
+}
+
+}  // namespace
+
+std::string hit_line_text(int number, std::string_view description) {
+  const std::string digits = std::to_string(number);
+  std::string line(7, ' ');
+  if (digits.size() < 4) line.append(4 - digits.size(), ' ');
+  line += digits;
+  line += std::string(12, ' ');
+  line += description;
+  return line;
+}
+
+void search_descriptions(Program& program) {
+  const std::optional<SearchRequest> request = ask_search(program);
+  if (request) list_hits(program, *request);
+}
 
 }  // namespace karvent
