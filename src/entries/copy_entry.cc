@@ -1,8 +1,8 @@
+#include "entries/copy_dialogue.h"
 #include "entries/entry_commands.h"
 
 namespace karvent {
 
-// Not built yet: the command loop redraws as for an unrecognised reply.
-void copy_entry(Program&) {}
+void copy_entry(Program& program) { copy_or_move_entry(program, CopyKind::kCopy); }
 
 }  // namespace karvent

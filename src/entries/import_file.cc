@@ -1,8 +1,78 @@
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/program.h"
 #include "entries/entry_commands.h"
+#include "entries/shell_forms.h"
+#include "screen/prompts.h"
 
 namespace karvent {
+namespace {
 
-// Not built yet: the command loop redraws as for an unrecognised reply.
-void import_file(Program&) {}
+constexpr std::string_view kAlreadyActive = "    File is already active...... try again";
+constexpr std::string_view kDescriptionTooLong = "   Description can not be longer than 30 Chars.";
+// The typed description starts in column 43, under the first of the 30 full stops.
+constexpr std::string_view kDescriptionIndent = "                                          ";
+
+std::string ask_incoming_name(Program& program) {
+  set_colour(program, 14);
+  program.console.locate(22, 1);
+  program.console.print_line("Incoming file: ");
+  program.console.locate(22, 17);
+  return ask_field(program, "");
+}
+
+// Empty for a refused reply and for a number the index holds no record of.
+std::optional<int> ask_target_number(Program& program) {
+  program.console.locate(22, 55);
+  const std::optional<int> number = ask_entry_number(program, "Target number: ");
+  if (!number || *number < 1 || *number > kCapacity) return std::nullopt;
+  return number;
+}
+
+std::string ask_new_description(Program& program) {
+  Console& console = program.console;
+  console.clear();
+  console.locate(15, 1);
+  set_colour(program, 2);
+  console.print("             ENTER New description ");
+  set_colour(program, 4);
+  console.print_line("       ..............................");
+  set_colour(program, 14);
+  console.locate(16, 1);
+  return ask_line(program, kDescriptionIndent);
+}
+
+}  // namespace
+
+void import_file(Program& program) {
+  const std::string incoming_name = ask_incoming_name(program);
+  if (incoming_name.empty()) return;
+  const std::optional<int> number = ask_target_number(program);
+  if (!number) return;
+  const std::vector<std::string> forms{import_form(incoming_name, *number), store_form(program, *number),
+                                       delete_form(*number)};
+  if (!forms_fit(program, forms)) return;
+
+  IndexFile& index = program.index;
+  index.read(*number);
+  if (index.status() == 'Y') {
+    show_message(program, kAlreadyActive);
+    return;
+  }
+  const std::string description = ask_new_description(program);
+  if (description.size() > static_cast<size_t>(kDescriptionWidth)) {
+    show_message(program, kDescriptionTooLong);
+    return;
+  }
+  index.set_status('Y');
+  index.set_description(description);
+  index.write(*number);
+
+  show_working_notice(program, WorkingNotice::kB);
+  run_forms(program, forms);
+}
 
 }  // namespace karvent

@@ -1,8 +1,8 @@
+#include "entries/copy_dialogue.h"
 #include "entries/entry_commands.h"
 
 namespace karvent {
 
-// Not built yet: the command loop redraws as for an unrecognised reply.
-void move_entry(Program&) {}
+void move_entry(Program& program) { copy_or_move_entry(program, CopyKind::kMove); }
 
 }  // namespace karvent
