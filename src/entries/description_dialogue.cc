@@ -1,6 +1,7 @@
 #include "entries/description_dialogue.h"
 
 #include "app/program.h"
+#include "index/index_file.h"
 #include "screen/prompts.h"
 
 namespace karvent {
@@ -30,14 +31,14 @@ std::string read_new_description(Program& program) {
   for (;;) {
     print_empty_lines(program, 2);
     set_colour(program, 2);
-    console.print_line("             ENTER New description ");
+    console.print_line(kNewDescriptionHeading);
     print_empty_lines(program, 1);
     set_colour(program, 4);
-    console.print_line("       ..............................");
+    console.print_line(kDescriptionGuide);
     set_colour(program, 14);
     // A line prompt: blanks and commas typed are part of the description.
     std::string description = ask_line(program, "       ");
-    if (description.size() <= kLongestDescription) return description;
+    if (description.size() <= static_cast<size_t>(kDescriptionWidth)) return description;
     show_message(program, kDescriptionTooLong);
   }
 }

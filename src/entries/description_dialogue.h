@@ -2,7 +2,6 @@
 // question whether to change it, and the prompt for a new one.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,8 +9,10 @@ namespace karvent {
 
 struct Program;
 
-constexpr size_t kLongestDescription = 30;
+// Shared with the import command's own description screen.
 constexpr std::string_view kDescriptionTooLong = "   Description can not be longer than 30 Chars.";
+constexpr std::string_view kNewDescriptionHeading = "             ENTER New description ";
+constexpr std::string_view kDescriptionGuide = "       ..............................";  // 30 points
 
 // Clears the screen, shows the description of the record in the buffer on
 // row 6 and asks "Update the description? Y/N or QUIT" on row 10. Gives back

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "entries/description_dialogue.h"
 #include "entries/entry_commands.h"
 #include "entries/shell_forms.h"
 #include "screen/prompts.h"
@@ -12,7 +13,6 @@ namespace karvent {
 namespace {
 
 constexpr std::string_view kAlreadyActive = "    File is already active...... try again";
-constexpr std::string_view kDescriptionTooLong = "   Description can not be longer than 30 Chars.";
 // The typed description starts in column 43, under the first of the 30 full stops.
 constexpr std::string_view kDescriptionIndent = "                                          ";
 
@@ -37,9 +37,9 @@ std::string ask_new_description(Program& program) {
   console.clear();
   console.locate(15, 1);
   set_colour(program, 2);
-  console.print("             ENTER New description ");
+  console.print(kNewDescriptionHeading);
   set_colour(program, 4);
-  console.print_line("       ..............................");
+  console.print_line(kDescriptionGuide);
   set_colour(program, 14);
   console.locate(16, 1);
   return ask_line(program, kDescriptionIndent);
