@@ -14,7 +14,7 @@ run_case() {
   case $how in
     ctrl-d) press C-d ;;
     ctrl-c) press C-c ;;
-    sigterm) pkill -TERM -f "^$KARVENT\$" ;;
+    sigterm) kill -TERM "$(pgrep -P "$(tmx display-message -p -t e2e '#{pane_pid}')" -x karvent)" ;;
   esac
   expect_exit 0
   expect_row 1 "AFTER"
