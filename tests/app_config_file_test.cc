@@ -7,6 +7,7 @@ using namespace std::string_literals;
 #include "app/config_file.h"
 #include "app/fatal_error.h"
 #include "support/temp_dir.h"
+#include "support/fatal_error_number.h"
 
 namespace karvent {
 namespace {
@@ -18,12 +19,7 @@ std::string eleven_lines(const std::string& line_end) {
 }
 
 int error_number_of(const std::string& bytes) {
-  try {
-    parse_config_lines(bytes);
-  } catch (const FatalError& error) {
-    return error.number();
-  }
-  return 0;
+  return fatal_error_number([&] { parse_config_lines(bytes); });
 }
 
 TEST(ConfigFile, CarriageReturnEndsALineWithOrWithoutItsLineFeed) {
@@ -70,12 +66,7 @@ TEST(ConfigFile, Utf8LinesBecomeCodePage437AndOtherBytesStay) {
 TEST(ConfigFile, AMissingFileIsError53) {
   TempDir dir;
   dir.enter();
-  try {
-    read_config_file();
-    FAIL() << "no error";
-  } catch (const FatalError& error) {
-    EXPECT_EQ(error.number(), 53);
-  }
+  EXPECT_EQ(fatal_error_number([] { read_config_file(); }), 53);
   write_file("KARVENT.CFG", eleven_lines("\r\n"));
   EXPECT_EQ(read_config_file()[6], "line7");
 }

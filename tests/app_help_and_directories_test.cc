@@ -6,6 +6,7 @@
 #include "app/fatal_error.h"
 #include "app/help_screen.h"
 #include "support/catalogue_fixture.h"
+#include "support/fatal_error_number.h"
 
 namespace karvent {
 namespace {
@@ -92,12 +93,7 @@ TEST_F(DataDirectories, AnEmptyDirectoryLineMeansTheWorkingDirectory) {
 
 TEST_F(DataDirectories, AMissingDirectoryEndsWith76AfterTheSwitch) {
   screen.type("4");
-  try {
-    switch_data_directory(program);
-    FAIL() << "no error";
-  } catch (const FatalError& error) {
-    EXPECT_EQ(error.number(), 76);
-  }
+  EXPECT_EQ(fatal_error_number([&] { switch_data_directory(program); }), 76);
   EXPECT_EQ(program.index_path(), "four/KARVENT.KEY");  // the fatal error exit names it
 }
 

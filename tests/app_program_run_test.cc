@@ -8,6 +8,7 @@
 #include "screen/screen_model.h"
 #include "support/recording_shell_runner.h"
 #include "support/temp_dir.h"
+#include "support/fatal_error_number.h"
 
 namespace karvent {
 namespace {
@@ -150,22 +151,12 @@ TEST_F(ProgramRun, SetThenShowsTheInitialisedPageFromEntry1) {
 
 TEST_F(ProgramRun, AMissingConfigurationFileIs53) {
   std::filesystem::remove("KARVENT.CFG");
-  try {
-    run({});
-    FAIL() << "no error";
-  } catch (const FatalError& error) {
-    EXPECT_EQ(error.number(), 53);
-  }
+  EXPECT_EQ(fatal_error_number([&] { run({}); }), 53);
 }
 
 TEST_F(ProgramRun, AMissingFirstDataDirectoryIs76) {
   std::filesystem::remove("data");
-  try {
-    run({});
-    FAIL() << "no error";
-  } catch (const FatalError& error) {
-    EXPECT_EQ(error.number(), 76);
-  }
+  EXPECT_EQ(fatal_error_number([&] { run({}); }), 76);
   EXPECT_EQ(program.index_path(), "data/KARVENT.KEY");
 }
 

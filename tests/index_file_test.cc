@@ -8,18 +8,10 @@
 #include "app/fatal_error.h"
 #include "index/index_file.h"
 #include "support/temp_dir.h"
+#include "support/fatal_error_number.h"
 
 namespace karvent {
 namespace {
-
-int error_number_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const FatalError& error) {
-    return error.number();
-  }
-  return 0;
-}
 
 class IndexFileTest : public ::testing::Test {
  protected:
@@ -74,11 +66,11 @@ TEST_F(IndexFileTest, OnlyTheLastRecordReadIsInTheBuffer) {
 }
 
 TEST_F(IndexFileTest, OpenFailuresHaveTheirNumbers) {
-  EXPECT_EQ(error_number_of([&] { index.open((dir.path() / "missing" / "KARVENT.KEY").string()); }), 76);
+  EXPECT_EQ(fatal_error_number([&] { index.open((dir.path() / "missing" / "KARVENT.KEY").string()); }), 76);
   write_file(dir.path() / "plain", "");
-  EXPECT_EQ(error_number_of([&] { index.open((dir.path() / "plain" / "KARVENT.KEY").string()); }), 76);
+  EXPECT_EQ(fatal_error_number([&] { index.open((dir.path() / "plain" / "KARVENT.KEY").string()); }), 76);
   std::filesystem::create_directory(dir.path() / "KARVENT.KEY");
-  EXPECT_EQ(error_number_of([&] { index.open(path()); }), 75);  // a directory, not a file
+  EXPECT_EQ(fatal_error_number([&] { index.open(path()); }), 75);  // a directory, not a file
 }
 
 // A read-only index file opens for reading: the page shows, the first write
@@ -95,7 +87,7 @@ TEST_F(IndexFileTest, AReadOnlyFileShowsItsRecordsAndFailsAtTheFirstWrite) {
         read_only.open(path());
         read_only.read(1);
         if (read_only.description().substr(0, 9) != "Read only") std::_Exit(3);
-        std::_Exit(error_number_of([&] { read_only.write(1); }));
+        std::_Exit(fatal_error_number([&] { read_only.write(1); }));
       },
       ::testing::ExitedWithCode(75), "");
 }

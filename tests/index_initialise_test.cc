@@ -5,6 +5,7 @@
 #include "app/fatal_error.h"
 #include "index/initialise_index.h"
 #include "support/catalogue_fixture.h"
+#include "support/fatal_error_number.h"
 
 namespace karvent {
 namespace {
@@ -82,12 +83,7 @@ TEST_F(Set, ColoursOfTheWarningQuestionsAndCount) {
 
 TEST_F(Set, AMissingDataDirectoryFailsWith76BeforeAnyQuestion) {
   program.current_data_directory = "gone/";
-  try {
-    initialise_index(program);
-    FAIL() << "no error";
-  } catch (const FatalError& error) {
-    EXPECT_EQ(error.number(), 76);
-  }
+  EXPECT_EQ(fatal_error_number([&] { initialise_index(program); }), 76);
   EXPECT_EQ(screen.row_trimmed(10), "");
 }
 
