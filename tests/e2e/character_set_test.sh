@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Code page 437 inside, UTF-8 at the terminal: an index written on a PC shows
+# its accents, a control byte shows as its glyph and never reaches the
+# terminal raw, and a typed "é" is one character of a description.
+source "$(dirname "$0")/lib.sh" "$@"
+
+make_catalogue "$WORK/cat"
+# Record 1: "Caf" + code page 437 é; record 2: an escape byte and a bell.
+printf 'YCaf\x82 cr\x8ame%20s' '' > "$WORK/cat/data/KARVENT.KEY"
+printf 'Ya\x1b[2Jb\x07%23s' '' >> "$WORK/cat/data/KARVENT.KEY"
+[ "$(stat -c %s "$WORK/cat/data/KARVENT.KEY")" = 62 ] || fail "the fixture index is not two records"
+
+start_karvent "$WORK/cat"
+wait_for "COLOR MONITOR? Y/N ?"
+type_line n
+wait_for "Command:"
+# Row N must begin with TEXT (the right column follows).
+expect_row_start() {
+  for _ in $(seq 1 50); do
+    [[ "$(row "$1")" == "$2"* ]] && return 0
+    sleep 0.1
+  done
+  fail "row $1 does not begin with [$2]"
+}
+
+expect_row_start 3 "   1  Café crème      "
+expect_row_start 4 "   2  a←[2Jb•      "
+
+type_line du
+wait_for "File #: ?"
+type_line 2
+wait_for "Update the description? Y/N or QUIT ?"
+type_line y
+wait_for "ENTER New description"
+type_line "Crêpes à la crème, again"
+wait_for "Command:"
+expect_row_start 4 "   2  Crêpes à la crème, again      "
+expected=$(printf 'YCr\x88pes \x85 la cr\x8ame, again%6s' '')
+[ "$(tail -c 31 "$WORK/cat/data/KARVENT.KEY")" = "$expected" ] || fail "record 2 is not the typed text in code page 437"
+
+type_line q
+expect_exit 0
+echo "PASS"
