@@ -44,7 +44,7 @@ void show_banner(Program& program) {
 }
 
 bool colour_wanted(const std::string& reply) {
-  return reply == "Y" || reply == "y" || reply == "YES" || reply == "yes";
+  return is_yes(reply) || reply == "YES" || reply == "yes";
 }
 
 void start_up(Program& program) {

@@ -35,8 +35,7 @@ void write_target(Program& program, int target, const std::string& description) 
 
 void write_source_inactive(Program& program, int source) {
   program.index.read(source);
-  program.index.set_status('N');
-  program.index.set_description(kNotUsedDescription);
+  program.index.set_not_used();
   program.index.write(source);
 }
 

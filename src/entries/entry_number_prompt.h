@@ -8,6 +8,9 @@ namespace karvent {
 
 struct Program;
 
+// E and V ask it on row 22, DU on row 2.
+constexpr std::string_view kFileNumberPrompt = " File #: ";
+
 // The refusal of V and DU for an entry whose status flag is "N".
 constexpr std::string_view kFileInactive = "        The file is inactive....try another";
 

@@ -35,8 +35,7 @@ bool kill_confirmed(Program& program, const std::string& description) {
   console.print_line(kClearingLine);
   console.locate(22, 1);
   console.print("About to KILL file: " + description + "Are you sure Y/N ");
-  const std::string reply = ask_field(program, "");
-  return reply == "Y" || reply == "y";
+  return is_yes(ask_field(program, ""));
 }
 
 }  // namespace
@@ -55,8 +54,7 @@ void kill_entry(Program& program) {
     return;
   }
   if (!kill_confirmed(program, index.description())) return;
-  index.set_status('N');
-  index.set_description(kNotUsedDescription);
+  index.set_not_used();
   index.write(*number);
 
   show_working_notice(program, WorkingNotice::kA);

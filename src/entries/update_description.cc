@@ -20,7 +20,7 @@ std::optional<int> ask_number_under_title(Program& program) {
   program.console.locate(kPromptRow, kPromptColumn);
   program.console.print_line(kPromptRoom);
   program.console.locate(kPromptRow, kPromptColumn);
-  const std::optional<int> n = ask_entry_number(program, " File #: ");
+  const std::optional<int> n = ask_entry_number(program, kFileNumberPrompt);
   if (!n || *n < 1 || *n > kCapacity) return std::nullopt;
   return n;
 }
@@ -37,8 +37,7 @@ void update_description(Program& program) {
     show_message(program, kFileInactive);
     return;
   }
-  const std::string reply = ask_update_description(program);
-  if (reply != "Y" && reply != "y") return;
+  if (!is_yes(ask_update_description(program))) return;
   const std::string new_description = read_new_description(program);
   if (!new_description.empty()) program.index.set_description(new_description);
   program.index.write(*n);

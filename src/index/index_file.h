@@ -42,6 +42,11 @@ class IndexFile {
   void set_status(char flag) { record_[0] = flag; }
   // Left-aligned, padded with blanks, a longer text cut to 30.
   void set_description(std::string_view text);
+  // An inactive entry as SET, K and M leave it: "N" and "...... Not used".
+  void set_not_used() {
+    set_status('N');
+    set_description(kNotUsedDescription);
+  }
 
   const std::array<char, kRecordSize>& record() const { return record_; }
 

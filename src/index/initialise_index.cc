@@ -15,16 +15,13 @@
 namespace karvent {
 namespace {
 
-bool is_yes(const std::string& reply) { return reply == "Y" || reply == "y"; }
-
 void write_every_record_inactive(Program& program) {
   for (int n = 1; n <= kCapacity; ++n) {
     program.console.locate(22, 10);
     set_colour(program, 14);
     program.console.print_line("  Count =  " + std::to_string(n) + " ");
     program.console.flush();  // a slow disk still shows the count moving
-    program.index.set_status('N');
-    program.index.set_description(kNotUsedDescription);
+    program.index.set_not_used();
     program.index.write(n);
   }
 }

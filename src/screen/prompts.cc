@@ -59,6 +59,8 @@ NumberReading read_number(std::string_view field) {
   return value > 32767 || value < -32768 ? NumberReading::kOverflow : NumberReading::kNumber;
 }
 
+bool is_yes(std::string_view reply) { return reply == "Y" || reply == "y"; }
+
 bool entry_number_refused(std::string_view reply) {
   if (reply.empty() || reply == "0" || reply.size() > kLongestEntryNumber) return true;
   return !all_digits(reply);

@@ -27,6 +27,9 @@ enum class NumberReading { kNumber, kNotANumber, kOverflow };
 // empty reads as 0; the number is held in 16 bits.
 NumberReading read_number(std::string_view field);
 
+// The yes of a Y/N question: exactly "Y" or "y", after the field parsing.
+bool is_yes(std::string_view reply);
+
 // True when the check refuses the reply: empty, the single "0", more than
 // five characters, or any character that is not a decimal digit.
 bool entry_number_refused(std::string_view reply);

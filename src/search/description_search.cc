@@ -68,8 +68,7 @@ std::optional<SearchRequest> ask_search(Program& program) {
     if (request.capitals.empty()) return std::nullopt;
     clear_prompt_line(program);
     program.console.locate(kPromptRow, 1);
-    const std::string all = ask_field(program, kSearchAllPrompt);
-    if (all == "Y" || all == "y") return request;
+    if (is_yes(ask_field(program, kSearchAllPrompt))) return request;
     switch (ask_range(program, request)) {
       case RangeAnswer::kGiven:
         return request;
