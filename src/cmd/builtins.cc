@@ -149,6 +149,17 @@ std::optional<std::vector<std::string>> files_named_by(const std::string& typed)
   return files;
 }
 
+// A built-in that takes one or more names and acts on each in turn; it
+// fails when any of them failed.
+int for_each_name(Session& session, const CommandLine& line, int (*act)(Session&, const std::string&)) {
+  if (line.words.size() < 2) return fail(session, kSyntaxError);
+  int status = 0;
+  for (std::size_t i = 1; i < line.words.size(); ++i) {
+    if (act(session, line.words[i].text) != 0) status = 1;
+  }
+  return status;
+}
+
 int delete_files(Session& session, const std::string& typed) {
   const std::optional<std::vector<std::string>> files = files_named_by(typed);
   if (!files) return fail(session, kNoSuchPath);
@@ -160,14 +171,7 @@ int delete_files(Session& session, const std::string& typed) {
   return status;
 }
 
-int delete_command(Session& session, const CommandLine& line) {
-  if (line.words.size() < 2) return fail(session, kSyntaxError);
-  int status = 0;
-  for (std::size_t i = 1; i < line.words.size(); ++i) {
-    if (delete_files(session, line.words[i].text) != 0) status = 1;
-  }
-  return status;
-}
+int delete_command(Session& session, const CommandLine& line) { return for_each_name(session, line, delete_files); }
 
 // ---- TYPE file... --------------------------------------------------------
 
@@ -189,14 +193,7 @@ int type_file(Session& session, const std::string& typed) {
   return 0;
 }
 
-int type_command(Session& session, const CommandLine& line) {
-  if (line.words.size() < 2) return fail(session, kSyntaxError);
-  int status = 0;
-  for (std::size_t i = 1; i < line.words.size(); ++i) {
-    if (type_file(session, line.words[i].text) != 0) status = 1;
-  }
-  return status;
-}
+int type_command(Session& session, const CommandLine& line) { return for_each_name(session, line, type_file); }
 
 // ---- DIR [path] ----------------------------------------------------------
 
