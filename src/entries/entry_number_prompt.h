@@ -14,10 +14,9 @@ constexpr std::string_view kFileNumberPrompt = " File #: ";
 // The refusal of V and DU for an entry whose status flag is "N".
 constexpr std::string_view kFileInactive = "        The file is inactive....try another";
 
-// Asks at row 22, column 1 in colour 14. A number outside 1 to 999 asks
-// again at the same place without clearing the row, so the tail of a longer
-// earlier reply stays visible. Empty when the entry-number check refuses the
-// reply: the caller then ends without a word.
+// " File #: " on the prompt line, asked again for a number outside 1 to 999;
+// empty when the entry-number check refuses the reply: the caller then ends
+// without a word.
 std::optional<int> ask_file_number(Program& program);
 
 }  // namespace karvent

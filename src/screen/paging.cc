@@ -1,6 +1,7 @@
 #include "screen/paging.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "app/program.h"
 #include "screen/prompts.h"
@@ -16,16 +17,8 @@ void page_down(Program& program) {
 void page_up(Program& program) { program.first_shown_number = std::max(program.first_shown_number - kPageSize, 1); }
 
 void choose_first_shown_number(Program& program) {
-  for (;;) {
-    set_colour(program, 14);
-    program.console.locate(22, 1);
-    const auto number = ask_entry_number(program, " ENTER #: ");
-    if (!number) return;
-    if (*number >= 1 && *number <= kCapacity) {
-      program.first_shown_number = *number;
-      return;
-    }
-  }
+  const std::optional<int> number = ask_entry_number_on_prompt_line(program, " ENTER #: ");
+  if (number) program.first_shown_number = *number;
 }
 
 }  // namespace karvent

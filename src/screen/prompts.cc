@@ -87,6 +87,15 @@ std::optional<int> ask_entry_number(Program& program, std::string_view prompt) {
   return std::stoi(reply);
 }
 
+std::optional<int> ask_entry_number_on_prompt_line(Program& program, std::string_view prompt) {
+  for (;;) {
+    set_colour(program, 14);
+    program.console.locate(22, 1);
+    const std::optional<int> number = ask_entry_number(program, prompt);
+    if (!number || (*number >= 1 && *number <= kCapacity)) return number;
+  }
+}
+
 void show_message(Program& program, std::string_view message) {
   set_colour(program, 4);
   program.console.locate(kMessageRow, 1);

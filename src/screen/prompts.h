@@ -41,6 +41,12 @@ std::string ask_line(Program& program, std::string_view prompt);
 // check refuses it. The value is 0 to 99999; the caller tests the range.
 std::optional<int> ask_entry_number(Program& program, std::string_view prompt);
 
+// The question of N, E and V: asked at row 22, column 1 in colour 14 until
+// the number lies from 1 to 999, again at the same place without clearing
+// the row, so the tail of a longer earlier reply stays visible. Empty when
+// the entry-number check refuses a reply.
+std::optional<int> ask_entry_number_on_prompt_line(Program& program, std::string_view prompt);
+
 // Writes the message on row 21 in colour 4 and waits at its " ENTER" prompt.
 void show_message(Program& program, std::string_view message);
 
