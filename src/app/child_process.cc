@@ -11,25 +11,35 @@ extern char** environ;
 namespace karvent {
 namespace {
 
-class InterruptsIgnored {
+// While the child runs, the keys that send signals are the child's: Ctrl+C
+// and Ctrl+\ stop the child alone, and Ctrl+Z stops the parent along with
+// it, as system() leaves it, so that `fg` continues both together.
+class KeyboardSignalsToChild {
  public:
-  InterruptsIgnored() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &saved_interrupt_);
-    sigaction(SIGQUIT, &ignore, &saved_quit_);
+  KeyboardSignalsToChild() {
+    set(SIGINT, SIG_IGN, saved_interrupt_);
+    set(SIGQUIT, SIG_IGN, saved_quit_);
+    set(SIGTSTP, SIG_DFL, saved_suspend_);
   }
-  ~InterruptsIgnored() {
+  ~KeyboardSignalsToChild() {
     sigaction(SIGINT, &saved_interrupt_, nullptr);
     sigaction(SIGQUIT, &saved_quit_, nullptr);
+    sigaction(SIGTSTP, &saved_suspend_, nullptr);
   }
-  InterruptsIgnored(const InterruptsIgnored&) = delete;
-  InterruptsIgnored& operator=(const InterruptsIgnored&) = delete;
+  KeyboardSignalsToChild(const KeyboardSignalsToChild&) = delete;
+  KeyboardSignalsToChild& operator=(const KeyboardSignalsToChild&) = delete;
 
  private:
+  static void set(int signal_number, void (*disposition)(int), struct sigaction& saved) {
+    struct sigaction action {};
+    action.sa_handler = disposition;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, &saved);
+  }
+
   struct sigaction saved_interrupt_ {};
   struct sigaction saved_quit_ {};
+  struct sigaction saved_suspend_ {};
 };
 
 class DefaultSignalsAttributes {
@@ -60,7 +70,7 @@ ChildOutcome run_child(std::vector<std::string> arguments) {
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
-  InterruptsIgnored interrupts_ignored;
+  KeyboardSignalsToChild keyboard_signals_to_child;
   DefaultSignalsAttributes attributes;
   ChildOutcome outcome;
   pid_t child = 0;

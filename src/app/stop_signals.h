@@ -1,16 +1,38 @@
-// Ctrl+C at a prompt, SIGTERM and SIGHUP end the catalogue as Q does. The
-// handlers only note the request; the next read of a typed line sees it and
-// ends the program the ordinary way, so the index is closed and the terminal
-// restored by the same code as for Q.
+// The signals the catalogue answers itself. Their handlers only note the
+// request and wake the console, which acts on it at its next read of a
+// typed line, in ordinary code:
+//
+//   SIGINT, SIGTERM, SIGHUP   end the catalogue as Q does: the index is
+//                             closed and the terminal restored by the same
+//                             code as for Q
+//   SIGTSTP (Ctrl+Z)          give the terminal back as it was found, stop,
+//                             and take it again after `fg`
+//   SIGCONT, SIGWINCH         repaint the screen as it stands (after a stop
+//                             from outside, or a window resize)
+//
+// SIGPIPE is ignored: a vanished terminal must end the program through its
+// input, not kill it half-way through a write.
 #pragma once
 
 namespace karvent {
 
-// Installs the handlers for SIGINT, SIGTERM and SIGHUP (without SA_RESTART,
-// so a blocked read returns), and ignores SIGPIPE: a vanished terminal must
-// end the program through its input, not kill it half-way through a write.
+// Installs the handlers (without SA_RESTART, so a blocked read returns).
 void install_stop_signals();
 
 bool stop_requested();
+// Each returns true once for every request noted since it last did.
+bool take_suspend_request();
+bool take_repaint_request();
+void request_repaint();
+
+// Readable whenever a request has been noted (a self-pipe, so that a signal
+// that comes just before the console starts to wait is not missed); -1
+// before install_stop_signals.
+int signal_wakeup_fd();
+void drain_signal_wakeups();
+
+// Stops the process as Ctrl+Z would have without our handler; returns once
+// it has been continued.
+void stop_until_continued();
 
 }  // namespace karvent

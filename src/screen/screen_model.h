@@ -3,23 +3,19 @@
 // cells as a person's typing would be.
 #pragma once
 
-#include <array>
 #include <deque>
 #include <string>
 
 #include "screen/console.h"
+#include "screen/screen_grid.h"
 
 namespace karvent {
 
 class ScreenModel : public Console {
  public:
-  struct Cell {
-    char character = ' ';
-    int foreground = 7;
-    int background = 0;
-  };
+  using Cell = ScreenGrid::Cell;
 
-  ScreenModel();
+  ScreenModel() = default;
 
   // Replies that read_line gives back, in order; once they run out read_line
   // throws EndOfInput, as a closed input does.
@@ -32,9 +28,9 @@ class ScreenModel : public Console {
   std::string text_at(int row, int column, int length) const;
   // The row without its trailing blanks.
   std::string row_trimmed(int row) const;
-  const Cell& cell(int row, int column) const;
-  int cursor_row() const { return row_; }
-  int cursor_column() const { return column_; }
+  const Cell& cell(int row, int column) const { return grid_.cell(row, column); }
+  int cursor_row() const { return grid_.cursor_row(); }
+  int cursor_column() const { return grid_.cursor_column(); }
   int colour_changes() const { return colour_changes_; }
   int clears() const { return clears_; }
 
@@ -47,17 +43,7 @@ class ScreenModel : public Console {
   std::string read_line() override;
 
  private:
-  void put(char character);
-  void scroll_up();
-
-  std::array<std::array<Cell, kScreenColumns>, kScreenRows> cells_{};
-  int row_ = 1;
-  int column_ = 1;
-  // After column 80 is written the cursor waits there; the next character
-  // goes to the next row, but a line end does not add an empty row.
-  bool pending_wrap_ = false;
-  int foreground_ = 7;
-  int background_ = 0;
+  ScreenGrid grid_{7, 0};
   int colour_changes_ = 0;
   int clears_ = 0;
   std::deque<std::string> replies_;

@@ -1,8 +1,8 @@
 #include "screen/terminal_console.h"
 
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
@@ -16,6 +16,7 @@ namespace {
 
 constexpr const char* kScrollRegion = "\x1b" "7\x1b[1;24r\x1b" "8";
 constexpr const char* kWholeScreenScrolling = "\x1b" "7\x1b[r\x1b" "8";
+constexpr const char* kOwnColours = "\x1b[0m";
 
 // PC palette order (blue before red) to ANSI order (red before blue).
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -51,60 +52,153 @@ std::string terminal_size_problem() {
          std::to_string(size.ws_col) + " columns and " + std::to_string(size.ws_row) + " rows.";
 }
 
-TerminalConsole::TerminalConsole() {
-  input_is_terminal_ = isatty(STDIN_FILENO);
-  output_is_terminal_ = isatty(STDOUT_FILENO);
+TerminalConsole::TerminalConsole(int input_fd, int output_fd) : input_fd_(input_fd), output_fd_(output_fd) {
+  input_is_terminal_ = isatty(input_fd_);
+  output_is_terminal_ = isatty(output_fd_);
   utf8_terminal_ = locale_is_utf8();
-  if (input_is_terminal_ && tcgetattr(STDIN_FILENO, &saved_termios_) == 0) {
-    saved_modes_ = true;
-    // Line mode with echo, whatever the terminal was left in before us.
-    termios line_mode = saved_termios_;
-    line_mode.c_lflag |= ICANON | ECHO | ECHOE | ISIG;
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &line_mode);
-  }
-  if (output_is_terminal_) output_ += kScrollRegion;
+  saved_modes_ = input_is_terminal_ && tcgetattr(input_fd_, &saved_termios_) == 0;
+  take_terminal();
 }
 
 TerminalConsole::~TerminalConsole() { restore(); }
+
+// Line mode with echo, whatever the terminal was left in, and our scroll region.
+void TerminalConsole::take_terminal() {
+  if (saved_modes_) {
+    termios line_mode = saved_termios_;
+    line_mode.c_lflag |= ICANON | ECHO | ECHOE | ISIG;
+    tcsetattr(input_fd_, TCSADRAIN, &line_mode);
+  }
+  if (output_is_terminal_) output_ += kScrollRegion;
+}
 
 void TerminalConsole::restore() {
   if (restored_) return;
   restored_ = true;
   if (output_is_terminal_) output_ += kWholeScreenScrolling;
-  output_ += "\x1b[0m";
+  output_ += kOwnColours;
   flush();
-  if (saved_modes_) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_termios_);
+  if (saved_modes_) tcsetattr(input_fd_, TCSADRAIN, &saved_termios_);
 }
 
-void TerminalConsole::clear() { output_ += "\x1b[2J\x1b[H"; }
+void TerminalConsole::send_colour(int foreground, int background) {
+  if (foreground == sent_foreground_ && background == sent_background_) return;
+  if (foreground == kOwnColour && background == kOwnColour) {
+    output_ += kOwnColours;
+  } else {
+    const int ansi_fg = foreground == kOwnColour ? 39 : ansi_foreground(foreground);
+    const int ansi_bg = background == kOwnColour ? 49 : ansi_background(background);
+    output_ += "\x1b[" + std::to_string(ansi_fg) + ';' + std::to_string(ansi_bg) + 'm';
+  }
+  sent_foreground_ = foreground;
+  sent_background_ = background;
+}
+
+void TerminalConsole::send_locate(int row, int column) {
+  output_ += "\x1b[" + std::to_string(row);
+  if (column != 1) output_ += ';' + std::to_string(column);
+  output_ += 'H';
+}
+
+void TerminalConsole::clear() {
+  // The terminal blanks the screen in the colours it is set to.
+  send_colour(shown_.foreground(), shown_.background());
+  shown_.clear();
+  output_ += "\x1b[2J\x1b[H";
+}
 
 void TerminalConsole::locate(int row, int column) {
-  output_ += "\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'H';
+  shown_.locate(row, column);
+  send_locate(row, column);
 }
 
-void TerminalConsole::set_colour(int foreground, int background) {
-  output_ += "\x1b[" + std::to_string(ansi_foreground(foreground & 15)) + ';' +
-             std::to_string(ansi_background(background & 15)) + 'm';
+void TerminalConsole::set_colour(int foreground, int background) { shown_.set_colour(foreground & 15, background & 15); }
+
+void TerminalConsole::reset_colours() {
+  shown_.set_colour(kOwnColour, kOwnColour);
+  send_colour(kOwnColour, kOwnColour);
 }
 
-void TerminalConsole::reset_colours() { output_ += "\x1b[0m"; }
+void TerminalConsole::print(std::string_view text) {
+  if (text.empty()) return;
+  send_colour(shown_.foreground(), shown_.background());
+  for (const char c : text) shown_.put(c);
+  output_ += cp437_to_screen(text, utf8_terminal_);
+}
 
-void TerminalConsole::print(std::string_view text) { output_ += cp437_to_screen(text, utf8_terminal_); }
-
-void TerminalConsole::end_line() { output_ += "\r\n"; }
+void TerminalConsole::end_line() {
+  shown_.end_line();
+  output_ += "\r\n";
+}
 
 void TerminalConsole::flush() {
-  write_all(STDOUT_FILENO, output_);
+  write_all(output_fd_, output_);
   output_.clear();
 }
 
 void TerminalConsole::after_child() {
-  if (saved_modes_) {
-    termios line_mode = saved_termios_;
-    line_mode.c_lflag |= ICANON | ECHO | ECHOE | ISIG;
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &line_mode);
+  take_terminal();
+  // The child may have left any colour set.
+  sent_foreground_ = sent_background_ = kUnknownColour;
+}
+
+void TerminalConsole::repaint() {
+  if (output_is_terminal_) output_ += kScrollRegion;  // a resize may have reset it
+  // Blank the screen as the last clear did (row 25 is never written, so it
+  // still holds that clear's blank), then draw every cell that differs.
+  const ScreenGrid::Cell cleared = shown_.cell(kScreenRows, 1);
+  send_colour(cleared.foreground, cleared.background);
+  output_ += "\x1b[2J";
+  for (int row = 1; row <= kScrollingRows; ++row) {
+    bool cursor_in_place = false;
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const ScreenGrid::Cell& cell = shown_.cell(row, column);
+      if (cell == cleared) {
+        cursor_in_place = false;
+        continue;
+      }
+      if (!cursor_in_place) send_locate(row, column);
+      cursor_in_place = true;
+      send_colour(cell.foreground, cell.background);
+      output_ += cp437_to_screen(std::string_view(&cell.character, 1), utf8_terminal_);
+    }
   }
-  if (output_is_terminal_) output_ += kScrollRegion;
+  const int row = shown_.cursor_row();
+  if (shown_.wrap_pending()) {
+    // Writing column 80 again leaves the terminal waiting to wrap, as it was.
+    const ScreenGrid::Cell& cell = shown_.cell(row, kScreenColumns);
+    send_locate(row, kScreenColumns);
+    send_colour(cell.foreground, cell.background);
+    output_ += cp437_to_screen(std::string_view(&cell.character, 1), utf8_terminal_);
+  } else {
+    send_locate(row, shown_.cursor_column());
+  }
+  send_colour(shown_.foreground(), shown_.background());
+  flush();
+}
+
+// Ctrl+Z: the shell gets its terminal back as it was found, and after `fg`
+// the catalogue takes it again and shows its screen as it stood.
+void TerminalConsole::suspend() {
+  output_ += kOwnColours;
+  if (output_is_terminal_) output_ += kWholeScreenScrolling;
+  flush();
+  sent_foreground_ = sent_background_ = kOwnColour;
+  if (saved_modes_) tcsetattr(input_fd_, TCSADRAIN, &saved_termios_);
+  stop_until_continued();
+  take_terminal();
+  request_repaint();
+}
+
+bool TerminalConsole::wait_for_input() {
+  pollfd waits[2] = {{input_fd_, POLLIN, 0}, {signal_wakeup_fd(), POLLIN, 0}};
+  const nfds_t count = waits[1].fd >= 0 ? 2 : 1;
+  if (::poll(waits, count, -1) < 0) return false;  // EINTR: a signal to look at
+  if (count == 2 && waits[1].revents != 0) {
+    drain_signal_wakeups();
+    return false;
+  }
+  return true;
 }
 
 std::string TerminalConsole::read_line() {
@@ -115,19 +209,27 @@ std::string TerminalConsole::read_line() {
       std::string line = pending_input_.substr(0, end);
       pending_input_.erase(0, end + 1);
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!input_is_terminal_) {
-        output_ += line;
+      std::string typed = utf8_to_cp437(line);
+      if (input_is_terminal_) {
+        // The terminal has echoed it; the copy of the screen must hold it too.
+        for (const char c : typed) shown_.put(c);
+        shown_.end_line();
+      } else {
+        print(typed);
         end_line();
       }
-      return utf8_to_cp437(line);
+      return typed;
     }
     if (stop_requested()) throw EndOfInput{};
+    if (take_suspend_request()) suspend();
+    if (take_repaint_request()) repaint();
+    if (!wait_for_input()) continue;
     char buffer[4096];
-    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    const ssize_t n = ::read(input_fd_, buffer, sizeof buffer);
     if (n > 0) {
       pending_input_.append(buffer, static_cast<size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;  // a stop request is seen at the top of the loop
+    } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+      continue;  // a signal is seen at the top of the loop
     } else if (!pending_input_.empty()) {
       pending_input_ += '\n';  // a last line without its Enter still counts
     } else {

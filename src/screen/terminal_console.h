@@ -2,24 +2,35 @@
 //
 // Sequences sent:
 //   ESC [ 2 J  ESC [ H      clear the screen, cursor home
-//   ESC [ row ; col H       locate
+//   ESC [ row ; col H       locate (ESC [ row H for column 1)
 //   ESC [ fg ; bg m         colours (30-37, 90-97 on 40-47, 100-107)
-//   ESC [ 0 m               the terminal's own colours (shutdown)
+//   ESC [ 0 m               the terminal's own colours (shutdown, Ctrl+Z,
+//                           and the blank screen a repaint starts from)
 //   ESC 7  ESC [ 1 ; 24 r  ESC 8    scroll region rows 1 to 24, cursor kept
 //   ESC 7  ESC [ r  ESC 8           whole-screen scrolling again, cursor kept
 //   CR LF                   end of a line
 //
 // Output is collected and sent with one write before each read, before each
-// shell command and at exit. Lines are read in the terminal's own line mode,
-// so the terminal echoes and edits them; when standard input is not a
-// terminal the program echoes the line itself and touches no terminal mode.
+// shell command and at exit. A colour is sent only when the next character
+// needs another colour than the terminal already has.
+//
+// Lines are read in the terminal's own line mode, so the terminal echoes
+// and edits them; when standard input is not a terminal the program echoes
+// the line itself and touches no terminal mode.
+//
+// The console keeps its own copy of what it drew (and of what the terminal
+// echoed), so that after Ctrl+Z and `fg`, or a window resize, it repaints the
+// screen exactly as it stood. A half-typed line is the terminal's own: Ctrl+R
+// reprints it.
 #pragma once
 
 #include <termios.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "screen/console.h"
+#include "screen/screen_grid.h"
 
 namespace karvent {
 
@@ -29,7 +40,7 @@ std::string terminal_size_problem();
 
 class TerminalConsole : public Console {
  public:
-  TerminalConsole();
+  explicit TerminalConsole(int input_fd = STDIN_FILENO, int output_fd = STDOUT_FILENO);
   ~TerminalConsole() override;
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
@@ -44,13 +55,36 @@ class TerminalConsole : public Console {
   void flush() override;
   void after_child() override;
 
+  // Sends the whole screen again, as the console last left it: characters,
+  // colours, cursor and the colours of the next character.
+  void repaint();
+  const ScreenGrid& shown() const { return shown_; }
+
   // Puts the terminal back as it was found: line mode, echo, whole-screen
   // scrolling, default colours. Safe to call more than once.
   void restore();
 
  private:
+  // A colour number for "the terminal's own colours", and one for "not known"
+  // (after a child program wrote to the terminal).
+  static constexpr int kOwnColour = -1;
+  static constexpr int kUnknownColour = -2;
+
+  void take_terminal();
+  void suspend();
+  void send_locate(int row, int column);
+  // Sends the colours a character is to be drawn in, when the terminal has others.
+  void send_colour(int foreground, int background);
+  // Waits for typed input or a noted signal; true when input can be read.
+  bool wait_for_input();
+
+  int input_fd_;
+  int output_fd_;
   std::string output_;         // collected output, sent by flush()
   std::string pending_input_;  // bytes read past the end of the last line
+  ScreenGrid shown_{kOwnColour, kOwnColour};  // what the screen shows; its colours are the next character's
+  int sent_foreground_ = kOwnColour;           // the colours the terminal is set to
+  int sent_background_ = kOwnColour;
   bool input_is_terminal_ = false;
   bool output_is_terminal_ = false;
   bool utf8_terminal_ = true;  // the locale's character set is UTF-8

@@ -1,0 +1,67 @@
+// What an 80 x 25 PC text screen holds: a character and its colours in every
+// cell, the cursor, and the colours the next character gets. Both the screen
+// model of the tests and the terminal console (which repaints from it after
+// Ctrl+Z or a resize) keep their screen in one of these, so the two agree on
+// how writing, wrapping and scrolling move the cursor.
+#pragma once
+
+#include <array>
+
+#include "screen/console.h"
+
+namespace karvent {
+
+class ScreenGrid {
+ public:
+  struct Cell {
+    char character = ' ';
+    int foreground = 7;
+    int background = 0;
+    bool operator==(const Cell&) const = default;
+  };
+
+  // own_foreground is the colour number that stands for the screen's own
+  // foreground: a terminal blanks cells in the background of the moment and
+  // its own foreground, whatever foreground is set.
+  ScreenGrid(int own_foreground, int background)
+      : own_foreground_(own_foreground), foreground_(own_foreground), background_(background) {
+    clear();
+  }
+
+  // Blanks every cell; the cursor goes home.
+  void clear();
+  // What a blanked cell holds now: after a clear, or on a row that scrolled in.
+  Cell blank() const { return Cell{' ', own_foreground_, background_}; }
+  // Rows and columns count from 1; throws std::out_of_range outside the screen.
+  void locate(int row, int column);
+  void set_colour(int foreground, int background) {
+    foreground_ = foreground;
+    background_ = background;
+  }
+  // Writes at the cursor; past column 80 the text goes on on the next row.
+  void put(char character);
+  // Column 1 of the next row; on row 24 the rows 1 to 24 scroll up.
+  void end_line();
+
+  const Cell& cell(int row, int column) const { return cells_.at(row - 1).at(column - 1); }
+  int cursor_row() const { return row_; }
+  int cursor_column() const { return column_; }
+  // Column 80 has been written and the cursor waits there: the next
+  // character goes to the next row, but a line end adds no empty row.
+  bool wrap_pending() const { return pending_wrap_; }
+  int foreground() const { return foreground_; }
+  int background() const { return background_; }
+
+ private:
+  void scroll_up();
+
+  std::array<std::array<Cell, kScreenColumns>, kScreenRows> cells_{};
+  int row_ = 1;
+  int column_ = 1;
+  bool pending_wrap_ = false;
+  int own_foreground_;
+  int foreground_;
+  int background_;
+};
+
+}  // namespace karvent
