@@ -144,6 +144,7 @@ void TerminalConsole::after_child() {
 
 void TerminalConsole::repaint() {
   if (output_is_terminal_) output_ += kScrollRegion;  // a resize may have reset it
+  sent_foreground_ = sent_background_ = kUnknownColour;  // the shell may have set any
   // Blank the screen as the last clear did (row 25 is never written, so it
   // still holds that clear's blank), then draw every cell that differs.
   const ScreenGrid::Cell cleared = shown_.cell(kScreenRows, 1);
@@ -183,7 +184,6 @@ void TerminalConsole::suspend() {
   output_ += kOwnColours;
   if (output_is_terminal_) output_ += kWholeScreenScrolling;
   flush();
-  sent_foreground_ = sent_background_ = kOwnColour;
   if (saved_modes_) tcsetattr(input_fd_, TCSADRAIN, &saved_termios_);
   stop_until_continued();
   take_terminal();

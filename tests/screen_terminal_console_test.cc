@@ -1,0 +1,213 @@
+// The terminal console's byte stream, fed to a small VT terminal: what a
+// real terminal shows must be what the screen model shows, a repaint must
+// bring back exactly that screen over whatever the shell left, and a redraw
+// must go out in one write.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "app/command_loop.h"
+#include "app/program.h"
+#include "screen/cp437.h"
+#include "screen/terminal_console.h"
+#include "support/catalogue_fixture.h"
+#include "support/vt_screen.h"
+
+namespace karvent {
+namespace {
+
+constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int ansi_foreground(int pc) { return (pc < 8 ? 30 : 90) + kAnsiOfPc[pc & 7]; }
+int ansi_background(int pc) { return (pc < 8 ? 40 : 100) + kAnsiOfPc[pc & 7]; }
+
+// The write system calls this thread has made so far.
+long writes_so_far() {
+  std::ifstream io("/proc/thread-self/io");
+  std::string key;
+  long value = 0;
+  while (io >> key >> value)
+    if (key == "syscw:") return value;
+  return -1;
+}
+
+struct Pipe {
+  Pipe() {
+    EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  }
+  ~Pipe() {
+    for (const int fd : fds)
+      if (fd >= 0) ::close(fd);
+  }
+  void close_writing() {
+    ::close(fds[1]);
+    fds[1] = -1;
+  }
+  std::string drain() {
+    std::string bytes;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
+    return bytes;
+  }
+  int fds[2] = {-1, -1};
+};
+
+class TerminalConsoleTest : public CatalogueFixture {
+ protected:
+  TerminalConsoleTest() {
+    on_terminal.index.open(index_path());
+    for (Program* each : {&program, &on_terminal}) each->colour_mode = true;
+  }
+
+  // Runs the same drawing on the screen model and on the terminal console,
+  // and returns what the terminal was sent.
+  std::string draw_on_both(const std::function<void(Program&)>& drawing) {
+    drawing(program);
+    drawing(on_terminal);
+    terminal.flush();
+    return output.drain();
+  }
+
+  // Every cell as a terminal shows it: the model's character through the
+  // console's character set, its colours as ANSI numbers; a blank shows
+  // only its background, and in monochrome no colour at all.
+  // The program colours every cell it draws in colour mode (the cells it
+  // never touched keep the terminal's own colours, which the model cannot tell).
+  void expect_terminal_shows_model(const VtScreen& vt) {
+    ASSERT_TRUE(vt.unknown_sequences().empty()) << vt.unknown_sequences().front();
+    for (int row = 1; row <= kScreenRows; ++row) {
+      EXPECT_EQ(vt.row_text(row), cp437_to_screen(screen.row_text(row), true)) << "row " << row;
+      std::string wrong_colours;
+      for (int column = 1; column <= kScreenColumns; ++column) {
+        const ScreenModel::Cell& cell = screen.cell(row, column);
+        const VtScreen::Cell& shown = vt.cell(row, column);
+        const bool colour = program.colour_mode;
+        const int background = colour ? ansi_background(cell.background) : VtScreen::kOwn;
+        const bool foreground_matters = !colour || cell.character != ' ';
+        const int foreground = colour ? ansi_foreground(cell.foreground) : VtScreen::kOwn;
+        if (shown.background != background || (foreground_matters && shown.foreground != foreground))
+          wrong_colours += " " + std::to_string(column);
+      }
+      EXPECT_EQ(wrong_colours, "") << "row " << row << " has other colours in columns";
+    }
+    EXPECT_EQ(vt.cursor_row(), screen.cursor_row());
+    EXPECT_EQ(vt.cursor_column(), screen.cursor_column());
+  }
+
+  void put_full_page() {
+    for (int n = 1; n <= 40; ++n) put_record(n, 'Y', "Description number " + std::to_string(n) + " is thirty");
+  }
+
+  Pipe input;
+  Pipe output;
+  TerminalConsole terminal{input.fds[0], output.fds[1]};
+  Program on_terminal{terminal, shell};
+};
+
+struct Drawing {
+  const char* name;
+  bool colour_mode;
+  std::function<void(Program&)> draw;
+};
+
+class TerminalConsoleDrawings : public TerminalConsoleTest, public ::testing::WithParamInterface<Drawing> {};
+
+const Drawing kDrawings[] = {
+    {"MainScreenInColour", true, [](Program& p) { set_colour(p, 15), draw_main_screen(p); }},
+    {"MainScreenInMonochrome", false, [](Program& p) { set_colour(p, 15), draw_main_screen(p); }},
+    {"WrapsPastColumn80AndScrollsOnRow24", true,
+     [](Program& p) {
+       set_colour(p, 14);
+       p.console.clear();
+       p.console.locate(23, 50);
+       p.console.print(std::string(45, 'w'));
+       for (int k = 0; k < 3; ++k) p.console.print_line("scrolled");
+       p.console.locate(10, 80);
+       set_colour(p, 4);
+       p.console.print("!");  // the cursor waits at column 80
+     }},
+    {"ControlBytesAndAccentsShowAsGlyphs", true,
+     [](Program& p) {
+       set_colour(p, 10);
+       p.console.clear();
+       p.console.locate(5, 1);
+       p.console.print(std::string("\x1b[2J\x07\x0d\x0a caf\x82 \x00\xff", 14));
+     }},
+};
+
+TEST_P(TerminalConsoleDrawings, ShowsWhatTheScreenModelShowsAndRepaintsItExactly) {
+  put_full_page();
+  program.colour_mode = on_terminal.colour_mode = GetParam().colour_mode;
+  VtScreen vt;
+  vt.feed("\x1b[1;24r");  // as the console sets it up on a terminal
+  vt.feed(draw_on_both(GetParam().draw));
+  expect_terminal_shows_model(vt);
+
+  // The shell's output has covered the screen in another colour.
+  VtScreen after_fg = vt;
+  after_fg.scribble(VtScreen::Cell{"x", 31, 44});
+  after_fg.feed("\x1b[35;42m");
+  terminal.repaint();
+  after_fg.feed(output.drain());
+  for (int row = 1; row <= kScreenRows; ++row)
+    for (int column = 1; column <= kScreenColumns; ++column)
+      ASSERT_EQ(after_fg.cell(row, column), vt.cell(row, column)) << row << "," << column;
+  EXPECT_EQ(after_fg.cursor_row(), vt.cursor_row());
+  EXPECT_EQ(after_fg.cursor_column(), vt.cursor_column());
+  EXPECT_EQ(after_fg.wrap_pending(), vt.wrap_pending());
+  EXPECT_EQ(after_fg.foreground(), vt.foreground());
+  EXPECT_EQ(after_fg.background(), vt.background());
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawings, TerminalConsoleDrawings, ::testing::ValuesIn(kDrawings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TerminalConsoleTest, TypedLinesOffATerminalAreEchoedAndKeptForARepaint) {
+  const std::string typed = "caf\xc3\xa9 ok\n";
+  ASSERT_EQ(::write(input.fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  input.close_writing();
+  screen.type("caf\x82 ok");
+  VtScreen vt;
+  std::string reply;
+  vt.feed(draw_on_both([&](Program& p) {
+    set_colour(p, 7);
+    p.console.clear();
+    p.console.locate(23, 1);
+    p.console.print("Command: ? ");
+    reply = p.console.read_line();
+  }));
+  EXPECT_EQ(reply, "caf\x82 ok");
+  expect_terminal_shows_model(vt);
+  EXPECT_EQ(terminal.shown().cell(23, 12).character, 'c');
+  EXPECT_THROW(terminal.read_line(), EndOfInput);
+}
+
+TEST_F(TerminalConsoleTest, AFullPageInColourGoesOutInOneWriteOfAtMost3000Bytes) {
+  put_full_page();
+  set_colour(on_terminal, 15);
+  terminal.flush();
+  output.drain();
+  const long writes_before = writes_so_far();
+  ASSERT_GE(writes_before, 0) << "no /proc/thread-self/io";
+  draw_main_screen(on_terminal);
+  set_colour(on_terminal, 7);
+  on_terminal.console.locate(23, 1);
+  set_colour(on_terminal, 15);
+  on_terminal.console.print("Command: D,U,N,E,V,DU,C,M,S,I,X,K,DIR,SET,O,H,Q  ? ");
+  terminal.flush();
+  EXPECT_EQ(writes_so_far() - writes_before, 1);
+  const std::string sent = output.drain();
+  EXPECT_LE(sent.size(), 3000u);
+  VtScreen vt;
+  vt.feed(sent);
+  EXPECT_EQ(vt.row_text(20).substr(0, 40), "  18  Description number 18 is thirt    ");
+}
+
+}  // namespace
+}  // namespace karvent

@@ -1,0 +1,157 @@
+#include "support/vt_screen.h"
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+
+namespace karvent {
+namespace {
+
+std::vector<int> numbers_of(std::string_view parameters) {
+  std::vector<int> numbers;
+  std::stringstream stream{std::string(parameters)};
+  std::string part;
+  while (std::getline(stream, part, ';')) numbers.push_back(part.empty() ? 0 : std::stoi(part));
+  return numbers;
+}
+
+int nth(const std::vector<int>& numbers, size_t n, int otherwise) {
+  return n < numbers.size() && numbers[n] != 0 ? numbers[n] : otherwise;
+}
+
+size_t utf8_length(unsigned char lead) {
+  if (lead >= 0xF0) return 4;
+  if (lead >= 0xE0) return 3;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
+
+}  // namespace
+
+VtScreen::VtScreen() = default;
+
+void VtScreen::scribble(const Cell& cell) {
+  for (auto& row : cells_) row.fill(cell);
+}
+
+std::string VtScreen::row_text(int row) const {
+  std::string text;
+  for (const Cell& cell : cells_.at(row - 1)) text += cell.glyph;
+  return text;
+}
+
+void VtScreen::feed(std::string_view bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+    if (byte == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      size_t end = i + 2;
+      while (end < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';')) ++end;
+      if (end == bytes.size()) {
+        unknown_.emplace_back(bytes.substr(i));
+        return;
+      }
+      control_sequence(bytes.substr(i + 2, end - i - 2), bytes[end]);
+      i = end + 1;
+    } else if (byte == 0x1b && i + 1 < bytes.size() && (bytes[i + 1] == '7' || bytes[i + 1] == '8')) {
+      if (bytes[i + 1] == '7') {
+        saved_row_ = row_;
+        saved_column_ = column_;
+      } else {
+        row_ = saved_row_;
+        column_ = saved_column_;
+        pending_wrap_ = false;
+      }
+      i += 2;
+    } else if (byte == '\r') {
+      column_ = 1;
+      pending_wrap_ = false;
+      ++i;
+    } else if (byte == '\n') {
+      line_feed();
+      ++i;
+    } else if (byte < 0x20 || byte == 0x7f) {
+      unknown_.push_back(std::string(1, static_cast<char>(byte)));
+      ++i;
+    } else {
+      const size_t length = std::min(utf8_length(byte), bytes.size() - i);
+      put(std::string(bytes.substr(i, length)));
+      i += length;
+    }
+  }
+}
+
+void VtScreen::control_sequence(std::string_view parameters, char final) {
+  const std::vector<int> numbers = numbers_of(parameters);
+  switch (final) {
+    case 'H':
+      row_ = std::clamp(nth(numbers, 0, 1), 1, 25);
+      column_ = std::clamp(nth(numbers, 1, 1), 1, 80);
+      pending_wrap_ = false;
+      break;
+    case 'J':
+      if (nth(numbers, 0, 0) != 2) {
+        unknown_.push_back("J" + std::string(parameters));
+        break;
+      }
+      for (auto& row : cells_) row.fill(Cell{" ", kOwn, background_});
+      break;
+    case 'm':
+      select_graphic_rendition(parameters);
+      break;
+    case 'r':
+      top_ = nth(numbers, 0, 1);
+      bottom_ = nth(numbers, 1, 25);
+      row_ = 1;
+      column_ = 1;
+      pending_wrap_ = false;
+      break;
+    default:
+      unknown_.push_back(std::string(parameters) + final);
+  }
+}
+
+void VtScreen::select_graphic_rendition(std::string_view parameters) {
+  std::vector<int> numbers = numbers_of(parameters);
+  if (numbers.empty()) numbers.push_back(0);
+  for (const int n : numbers) {
+    if (n == 0) {
+      foreground_ = background_ = kOwn;
+    } else if (n == 39) {
+      foreground_ = kOwn;
+    } else if (n == 49) {
+      background_ = kOwn;
+    } else if ((n >= 30 && n <= 37) || (n >= 90 && n <= 97)) {
+      foreground_ = n;
+    } else if ((n >= 40 && n <= 47) || (n >= 100 && n <= 107)) {
+      background_ = n;
+    } else {
+      unknown_.push_back("m" + std::to_string(n));
+    }
+  }
+}
+
+void VtScreen::line_feed() {
+  pending_wrap_ = false;
+  if (row_ == bottom_) {
+    for (int row = top_; row < bottom_; ++row) cells_[row - 1] = cells_[row];
+    cells_[bottom_ - 1].fill(Cell{" ", kOwn, background_});
+  } else if (row_ < 25) {
+    ++row_;
+  }
+}
+
+void VtScreen::put(std::string glyph) {
+  if (pending_wrap_) {
+    column_ = 1;
+    line_feed();
+  }
+  cells_[row_ - 1][column_ - 1] = Cell{std::move(glyph), foreground_, background_};
+  if (column_ == 80) {
+    pending_wrap_ = true;
+  } else {
+    ++column_;
+  }
+}
+
+}  // namespace karvent
