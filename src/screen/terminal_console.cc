@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
@@ -108,6 +109,10 @@ void TerminalConsole::clear() {
 }
 
 void TerminalConsole::locate(int row, int column) {
+  // The commands stay on the screen (the screen model's tests hold them to
+  // it); on a real terminal a stray position is kept to the edge, not fatal.
+  row = std::clamp(row, 1, kScreenRows);
+  column = std::clamp(column, 1, kScreenColumns);
   shown_.locate(row, column);
   send_locate(row, column);
 }
