@@ -4,9 +4,9 @@
 // must go out in one write.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -25,22 +25,14 @@ constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 int ansi_foreground(int pc) { return (pc < 8 ? 30 : 90) + kAnsiOfPc[pc & 7]; }
 int ansi_background(int pc) { return (pc < 8 ? 40 : 100) + kAnsiOfPc[pc & 7]; }
 
-// The write system calls this thread has made so far.
-long writes_so_far() {
-  std::ifstream io("/proc/thread-self/io");
-  std::string key;
-  long value = 0;
-  while (io >> key >> value)
-    if (key == "syscw:") return value;
-  return -1;
-}
-
-struct Pipe {
-  Pipe() {
-    EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+// A connection that keeps each write whole (one packet a write), so the
+// test can count the writes the console made.
+struct Channel {
+  Channel() {
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
     fcntl(fds[0], F_SETFL, O_NONBLOCK);
   }
-  ~Pipe() {
+  ~Channel() {
     for (const int fd : fds)
       if (fd >= 0) ::close(fd);
   }
@@ -50,12 +42,16 @@ struct Pipe {
   }
   std::string drain() {
     std::string bytes;
-    char buffer[4096];
+    char buffer[65536];
     ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) {
+      bytes.append(buffer, static_cast<size_t>(n));
+      ++writes;
+    }
     return bytes;
   }
   int fds[2] = {-1, -1};
+  int writes = 0;  // counted by drain()
 };
 
 class TerminalConsoleTest : public CatalogueFixture {
@@ -104,8 +100,8 @@ class TerminalConsoleTest : public CatalogueFixture {
     for (int n = 1; n <= 40; ++n) put_record(n, 'Y', "Description number " + std::to_string(n) + " is thirty");
   }
 
-  Pipe input;
-  Pipe output;
+  Channel input;
+  Channel output;
   TerminalConsole terminal{input.fds[0], output.fds[1]};
   Program on_terminal{terminal, shell};
 };
@@ -193,16 +189,15 @@ TEST_F(TerminalConsoleTest, AFullPageInColourGoesOutInOneWriteOfAtMost3000Bytes)
   set_colour(on_terminal, 15);
   terminal.flush();
   output.drain();
-  const long writes_before = writes_so_far();
-  ASSERT_GE(writes_before, 0) << "no /proc/thread-self/io";
+  output.writes = 0;
   draw_main_screen(on_terminal);
   set_colour(on_terminal, 7);
   on_terminal.console.locate(23, 1);
   set_colour(on_terminal, 15);
   on_terminal.console.print("Command: D,U,N,E,V,DU,C,M,S,I,X,K,DIR,SET,O,H,Q  ? ");
   terminal.flush();
-  EXPECT_EQ(writes_so_far() - writes_before, 1);
   const std::string sent = output.drain();
+  EXPECT_EQ(output.writes, 1);
   EXPECT_LE(sent.size(), 3000u);
   VtScreen vt;
   vt.feed(sent);
