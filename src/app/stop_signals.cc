@@ -56,7 +56,7 @@ void install_stop_signals() {
   if (g_wakeup_pipe[0] < 0 && ::pipe2(g_wakeup_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     g_wakeup_pipe[0] = g_wakeup_pipe[1] = -1;  // the console then waits on its input alone
   }
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) handle(signal_number, note_stop_request);
+  for (const int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) handle(signal_number, note_stop_request);
   handle(SIGTSTP, note_suspend_request);
   for (const int signal_number : {SIGCONT, SIGWINCH}) handle(signal_number, note_repaint_request);
   std::signal(SIGPIPE, SIG_IGN);

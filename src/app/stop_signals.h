@@ -2,9 +2,10 @@
 // request and wake the console, which acts on it at its next read of a
 // typed line, in ordinary code:
 //
-//   SIGINT, SIGTERM, SIGHUP   end the catalogue as Q does: the index is
-//                             closed and the terminal restored by the same
-//                             code as for Q
+//   SIGINT, SIGQUIT,          end the catalogue as Q does: the index is
+//   SIGTERM, SIGHUP           closed and the terminal restored by the same
+//                             code as for Q (Ctrl+\ would otherwise leave
+//                             a core and a broken terminal)
 //   SIGTSTP (Ctrl+Z)          give the terminal back as it was found, stop,
 //                             and take it again after `fg`
 //   SIGCONT, SIGWINCH         repaint the screen as it stands (after a stop
