@@ -117,3 +117,72 @@ expect_terminal_restored() {
   wait_for BOTTOM
   [ "$(row "$last_row")" = BOTTOM ] || fail "BOTTOM is not on the last row: a scroll region was left behind"
 }
+
+# The pid of the karvent running in the test's terminal.
+karvent_pid() { pgrep -P "$(tmx display-message -p -t e2e '#{pane_pid}')" -x karvent || fail "karvent is not running"; }
+
+# What still runs on the test's terminal besides its wrapper and karvent:
+# "pid command" lines, zombies left out.
+other_processes() {
+  local tty
+  tty=$(tmx display-message -p -t e2e '#{pane_tty}')
+  ps -o pid=,stat=,comm= -t "${tty#/dev/}" | awk '$2 !~ /^Z/ && $3 != "bash" && $3 != "karvent" { print $1, $3 }'
+}
+
+# keep_bytes FILE, later expect_same_bytes FILE: the file byte for byte as it
+# was kept.
+keep_bytes() { cp "$1" "$WORK/kept.$(basename "$1")"; }
+expect_same_bytes() {
+  cmp -s "$1" "$WORK/kept.$(basename "$1")" || fail "$1 is not byte for byte as it was"
+}
+
+# Starts karvent in DIR in a fresh 80 x 25 terminal that the test takes away
+# with hang_up. Its wrapper outlives the hang-up to record the exit status
+# (a trap, not an ignore, so karvent itself starts with SIGHUP at its
+# default); it touches no terminal, as there is none left to touch.
+start_karvent_to_hang_up() {
+  local dir=$1
+  rm -f "$WORK/status" "$WORK/hung-up"
+  cat > "$WORK/wrapper.sh" <<WRAPPER
+trap 'touch "$WORK/hung-up"' HUP
+cd "$dir"
+"$KARVENT" 2> "$WORK/stderr"
+echo \$? > "$WORK/status.tmp"
+mv "$WORK/status.tmp" "$WORK/status"
+WRAPPER
+  tmx new-session -d -s e2e -x 80 -y 25 "bash $WORK/wrapper.sh"
+}
+
+# Closes the terminal under karvent, as closing its window does.
+hang_up() {
+  HUNG_UP_KARVENT=$(karvent_pid)
+  tmx kill-pane -t e2e
+}
+
+# After hang_up: karvent must end, with exit status EXPECTED, within 10 seconds.
+expect_exit_after_hang_up() {
+  local expected=$1
+  for _ in $(seq 1 100); do
+    [ -f "$WORK/status" ] && break
+    sleep 0.1
+  done
+  if [ ! -f "$WORK/status" ]; then
+    # Not left spinning on a terminal that is gone; its wrapper then ends too.
+    kill -KILL "$HUNG_UP_KARVENT" 2>/dev/null || true
+    for _ in $(seq 1 20); do
+      [ -f "$WORK/status" ] && break
+      sleep 0.1
+    done
+    fail_without_screen "karvent did not end after the hang-up"
+  fi
+  [ -f "$WORK/hung-up" ] || fail_without_screen "the terminal was not hung up"
+  local status
+  status=$(cat "$WORK/status")
+  [ "$status" = "$expected" ] || fail_without_screen "exit status $status after the hang-up, expected $expected"
+}
+
+# fail, where there is no screen left to show.
+fail_without_screen() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
