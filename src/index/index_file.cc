@@ -1,6 +1,7 @@
 #include "index/index_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,7 +58,22 @@ void IndexFile::write(int n) {
     written = ::pwrite(fd_, record_.data(), record_.size(), offset_of(n));
   } while (written < 0 && errno == EINTR);
   if (written < 0) throw_for_errno(errno);
-  if (written != kRecordSize) throw FatalError(error_number::kDiskFull);
+  if (written != kRecordSize) {
+    cut_off_torn_record(offset_of(n), written);
+    throw FatalError(error_number::kDiskFull);
+  }
+}
+
+// A full disk takes only part of a record that extends the file; left
+// there, the file would end in a torn record and no longer be whole records.
+// Where the file now ends with those bytes, it goes back to the record's
+// start, so that every record before it stays and none is half written.
+void IndexFile::cut_off_torn_record(off_t record_start, ssize_t written) {
+  struct stat file;
+  if (written <= 0 || ::fstat(fd_, &file) != 0) return;
+  if (file.st_size != record_start + written) return;
+  while (::ftruncate(fd_, record_start) != 0 && errno == EINTR) {
+  }
 }
 
 void IndexFile::set_description(std::string_view text) {

@@ -8,6 +8,8 @@
 // Every failure throws FatalError with the catalogue's error number.
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -34,6 +36,8 @@ class IndexFile {
 
   // n from 1 to 999: every caller has brought it into range.
   void read(int n);
+  // A full disk fails with 61; a record it took only part of is cut off
+  // again where it extended the file.
   void write(int n);
 
   char status() const { return record_[0]; }
@@ -51,6 +55,8 @@ class IndexFile {
   const std::array<char, kRecordSize>& record() const { return record_; }
 
  private:
+  void cut_off_torn_record(off_t record_start, ssize_t written);
+
   int fd_ = -1;
   std::array<char, kRecordSize> record_{};
 };
