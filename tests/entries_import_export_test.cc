@@ -221,6 +221,12 @@ TEST_F(Export, NameWithBlanksStaysOneWord) {
   EXPECT_EQ(shell.commands.at(1), "COPY  12 \"my out.txt\"");
 }
 
+TEST_F(Export, QuotesInANameAreDoubledInsideQuotes) {
+  put_garden_at_12();
+  export_to("12", "a\"b");
+  EXPECT_EQ(shell.commands.at(1), "COPY  12 \"a\"\"b\"");
+}
+
 class ExportEnds : public Export, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ExportEnds, WithNothingReadOrRun) {

@@ -18,7 +18,10 @@ Word read_word(std::string_view line, std::size_t pos) {
   bool quoted = false;
   for (; pos < line.size(); ++pos) {
     const char c = line[pos];
-    if (c == '"') {
+    if (c == '"' && quoted && pos + 1 < line.size() && line[pos + 1] == '"') {
+      word.text += '"';  // a doubled quote inside quotes stands for itself
+      ++pos;
+    } else if (c == '"') {
       quoted = !quoted;
     } else if (is_blank(c) && !quoted) {
       break;

@@ -18,8 +18,10 @@ struct Word {
 bool is_blank(char c);
 
 // Splits at runs of blanks; a double-quoted stretch belongs to the word it
-// touches and may hold blanks. There is no escape character, as in DOS: a
-// backslash is an ordinary character. An unclosed quote runs to the line end.
+// touches and may hold blanks, and inside it "" stands for one quote, so
+// that any file name can be written as one word. There is no escape
+// character, as in DOS: a backslash is an ordinary character. An unclosed
+// quote runs to the line end.
 std::vector<Word> split_words(std::string_view line);
 
 // The text after `offset` with its leading blanks removed.

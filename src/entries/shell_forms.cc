@@ -37,10 +37,13 @@ std::string blank_form(const Program& program, int n) {
 namespace {
 
 // A typed name that holds blanks would fall apart into words at the
-// interpreter; quoted, it stays one file name.
+// interpreter, and one that holds quotes would lose them; quoted, with each
+// quote inside doubled, it stays exactly one file name.
 std::string as_one_word(std::string_view name) {
-  if (name.find(' ') == std::string_view::npos) return std::string(name);
-  return "\"" + std::string(name) + "\"";
+  if (name.find_first_of(" \t\"") == std::string_view::npos) return std::string(name);
+  std::string word = "\"";
+  for (const char c : name) word += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return word + "\"";
 }
 
 }  // namespace

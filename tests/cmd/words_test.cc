@@ -29,6 +29,9 @@ TEST(SplitWords, BlanksSeparateAndQuotesGroup) {
       {"COPY a\"b c\"d", {"COPY", "ab cd"}},
       {"TYPE \"\"", {"TYPE", ""}},
       {"TYPE \"open ended", {"TYPE", "open ended"}},
+      {"COPY \"a\"\"b\" \"say \"\"hi\"\"\"", {"COPY", "a\"b", "say \"hi\""}},
+      {"TYPE \"\"\"\"", {"TYPE", "\""}},
+      {"TYPE a\"\"b", {"TYPE", "ab"}},  // outside quotes a pair only opens and closes
       {"COPY a;touch\\ x 12", {"COPY", "a;touch\\", "x", "12"}},
       {"ECHO $HOME `id`", {"ECHO", "$HOME", "`id`"}},
   };

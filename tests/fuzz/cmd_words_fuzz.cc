@@ -1,6 +1,8 @@
-// karvent-cmd's word splitting on any command line: quotes group and vanish,
-// a word's end leaves the rest of the line as typed, and the words survive
-// being quoted and joined again.
+// karvent-cmd's word splitting on any command line: quotes group and vanish
+// (but for a doubled one inside quotes, which stands for itself), a word's
+// end leaves the rest of the line as typed, and the words survive being
+// quoted and joined again.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,8 +15,6 @@
 namespace karvent::cmd {
 namespace {
 
-constexpr auto npos = std::string_view::npos;
-
 std::vector<std::string> texts_of(const std::vector<Word>& words, size_t first = 0) {
   std::vector<std::string> texts;
   for (size_t k = first; k < words.size(); ++k) texts.push_back(words[k].text);
@@ -25,11 +25,15 @@ bool is_piece_of(std::string_view piece, std::string_view line) {
   return piece.empty() || (piece.data() >= line.data() && piece.data() + piece.size() <= line.data() + line.size());
 }
 
+size_t quotes_in(std::string_view text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '"')); }
+
 void check_word_ends(std::string_view line, const std::vector<Word>& words) {
   size_t previous_end = 0;
   for (size_t k = 0; k < words.size(); ++k) {
     const Word& word = words[k];
-    FUZZ_REQUIRE(word.text.find('"') == npos);
+    // Each quote kept in a word took two of the line's, and an opening one more.
+    const std::string_view typed = line.substr(previous_end, word.end - previous_end);
+    FUZZ_REQUIRE(quotes_in(word.text) == 0 || 2 * quotes_in(word.text) + 1 <= quotes_in(typed));
     FUZZ_REQUIRE(word.end > previous_end || (k == 0 && word.end > 0));
     FUZZ_REQUIRE(word.end <= line.size());
     FUZZ_REQUIRE(word.end == line.size() || is_blank(line[word.end]));
@@ -49,7 +53,11 @@ void check_word_ends(std::string_view line, const std::vector<Word>& words) {
 
 void check_rejoined(const std::vector<Word>& words) {
   std::string quoted;
-  for (const Word& word : words) quoted += "\t\"" + word.text + "\"";
+  for (const Word& word : words) {
+    quoted += "\t\"";
+    for (const char c : word.text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    quoted += '"';
+  }
   FUZZ_REQUIRE(texts_of(split_words(quoted)) == texts_of(words));
 }
 
