@@ -25,10 +25,16 @@ int Interpreter::run_line(std::string_view line) {
   return hand_to_shell(line);
 }
 
+int Interpreter::run_last_line(std::string_view line) {
+  nothing_follows_ = true;
+  return run_line(line);
+}
+
 int Interpreter::hand_to_shell(std::string_view text) {
-  // The child writes to the same files: what is buffered here comes first.
+  // The shell writes to the same files: what is buffered here comes first.
   session_.out.flush();
   session_.err.flush();
+  if (nothing_follows_) return become_shell(std::string(text), session_.err);
   return run_shell(std::string(text), session_.err);
 }
 

@@ -18,6 +18,9 @@ class Interpreter {
   // Runs one command line: a built-in, or else the text unchanged by
   // /bin/sh. Returns its exit status.
   int run_line(std::string_view line);
+  // The same for a line that nothing follows (karvent-cmd /C): a line for
+  // /bin/sh replaces this process with it.
+  int run_last_line(std::string_view line);
 
   // Reads and runs lines, each after a prompt naming the working
   // directory, until EXIT or the end of `in`. Returns the status of the
@@ -30,6 +33,7 @@ class Interpreter {
   int hand_to_shell(std::string_view text);
 
   Session session_;
+  bool nothing_follows_ = false;  // the line being run is the last
 };
 
 // The prompt: the working directory followed by "> ".

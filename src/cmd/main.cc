@@ -34,7 +34,7 @@ int run(int argc, char** argv) {
     std::cerr << "Usage: karvent-cmd [/C command]\n";
     return 1;
   }
-  return interpreter.run_line(command_text(argc, argv));
+  return interpreter.run_last_line(command_text(argc, argv));
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "cmd/shell.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "app/child_process.h"
@@ -28,6 +31,21 @@ int run_shell(const std::string& text, std::ostream& err) {
     return 127;
   }
   return exit_code_of(outcome.wait_status);
+}
+
+int become_shell(const std::string& text, std::ostream& err) {
+  // As for a child: every signal at its default and none blocked, whatever
+  // this program was started with.
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (signal_number == SIGKILL || signal_number == SIGSTOP) continue;
+    std::signal(signal_number, SIG_DFL);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::execl("/bin/sh", "sh", "-c", text.c_str(), static_cast<char*>(nullptr));
+  err << "karvent-cmd: cannot run /bin/sh: " << std::strerror(errno) << '\n';
+  return 127;
 }
 
 }  // namespace karvent::cmd

@@ -12,4 +12,10 @@ namespace karvent::cmd {
 // 127 when it could not be started (the reason goes to `err`).
 int run_shell(const std::string& text, std::ostream& err);
 
+// Becomes `/bin/sh -c TEXT` in place of this process, for a text that nothing
+// follows: the caller then sees the shell's own exit status, and no second
+// process is started and waited for. Returns only when /bin/sh could not be
+// started: 127, the reason gone to `err`.
+int become_shell(const std::string& text, std::ostream& err);
+
 }  // namespace karvent::cmd
