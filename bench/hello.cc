@@ -1,0 +1,4 @@
+// The least a C++ program can do: start, print one line, end.
+#include <iostream>
+
+int main() { std::cout << "hello\n"; }

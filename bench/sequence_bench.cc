@@ -1,0 +1,179 @@
+// One whole E sequence (the editor a no-op, `true`) and one C sequence
+// through the real shell runner, karvent-cmd, zip and unzip, on archives of
+// 10, 100 and 999 members of 4 KiB each: the time of each sequence, how it
+// grows with the archive, and the time of each command text on its own.
+//
+//   karvent_sequence_bench BUILD_DIR [REPEATS]
+#include <fcntl.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/program.h"
+#include "app/shell_runner.h"
+#include "entries/entry_commands.h"
+#include "screen/screen_model.h"
+#include "support/bench_support.h"
+
+namespace karvent::bench {
+namespace {
+
+constexpr size_t kMemberSize = 4096;
+constexpr int kArchiveSizes[] = {10, 100, 999};
+
+const std::vector<std::string> kEditForms = {"extract", "editor", "store", "delete", "delete leftovers"};
+const std::vector<std::string> kCopyForms = {"extract", "copy", "store source", "store target", "delete source",
+                                             "delete target"};
+
+double milliseconds_now() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
+// The real runner, timing every command text it is handed.
+class TimedShell : public ShellRunner {
+ public:
+  void run(const std::string& text) override {
+    const double start = milliseconds_now();
+    real_.run(text);
+    times_.push_back(milliseconds_now() - start);
+  }
+  std::vector<double> take_times() { return std::exchange(times_, {}); }
+
+ private:
+  PosixShellRunner real_{find_interpreter()};
+  std::vector<double> times_;
+};
+
+// Medians over the repeats: the whole sequence and each of its forms.
+struct SequenceTimes {
+  std::vector<double> wholes;
+  std::vector<std::vector<double>> forms;
+
+  void add(double whole, const std::vector<double>& form_times) {
+    wholes.push_back(whole);
+    if (forms.size() < form_times.size()) forms.resize(form_times.size());
+    for (size_t k = 0; k < form_times.size(); ++k) forms[k].push_back(form_times[k]);
+  }
+};
+
+// A catalogue whose archive holds members 1 to size, every entry but the
+// last one active: C copies entry 1 onto the last, E edits the middle one.
+class ArchiveCatalogue {
+ public:
+  explicit ArchiveCatalogue(int size) : size_(size), scratch_("sequence") {
+    std::filesystem::current_path(scratch_.path());
+    open_catalogue(program_, "data", size - 1);
+    std::vector<std::string> zip{"zip", "-q", "data/KARDATA"};
+    for (int n = 1; n <= size; ++n) {
+      write_file(std::to_string(n), sample_text(n, kMemberSize));
+      zip.push_back(std::to_string(n));
+    }
+    if (run_quietly(zip) != 0) throw std::runtime_error("zip could not make the archive");
+    for (int n = 1; n <= size; ++n) std::filesystem::remove(std::to_string(n));
+  }
+  ~ArchiveCatalogue() { ::close(nowhere_); }
+  ArchiveCatalogue(const ArchiveCatalogue&) = delete;
+  ArchiveCatalogue& operator=(const ArchiveCatalogue&) = delete;
+
+  double edit_once(SequenceTimes& times) { return run(edit_entry, {std::to_string(edited())}, times); }
+
+  double copy_once(SequenceTimes& times) {
+    // The target must be inactive again for every copy.
+    program_.index.read(size_);
+    program_.index.set_not_used();
+    program_.index.write(size_);
+    return run(copy_entry, {"1", std::to_string(size_)}, times);
+  }
+
+  uintmax_t archive_bytes() const { return std::filesystem::file_size(scratch_.path() / "data" / "KARDATA.zip"); }
+
+ private:
+  int edited() const { return std::max(1, size_ / 2); }
+
+  double run(void (*command)(Program&), const std::vector<std::string>& replies, SequenceTimes& times) {
+    for (const std::string& reply : replies) screen_.type(reply);
+    double whole = 0;
+    {
+      // "1 file(s) copied.", and "File not found" when E finds no leftovers.
+      StandardOutputTo quiet(nowhere_, STDOUT_FILENO);
+      StandardOutputTo quiet_errors(nowhere_, STDERR_FILENO);
+      const double start = milliseconds_now();
+      command(program_);
+      whole = milliseconds_now() - start;
+    }
+    if (screen_.replies_left() != 0) throw std::runtime_error("the command did not take its replies");
+    const std::vector<double> form_times = shell_.take_times();
+    times.add(whole, form_times);
+    return whole;
+  }
+
+  int size_;
+  ScratchDirectory scratch_;
+  ScreenModel screen_;
+  TimedShell shell_;
+  Program program_{screen_, shell_};
+  int nowhere_ = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+};
+
+void report_sequence(const std::string& name, int size, const SequenceTimes& times,
+                     const std::vector<std::string>& form_names) {
+  print_figure(name + ", " + std::to_string(size) + " members", fixed(median(times.wholes), 1) + " ms");
+  std::string where;
+  for (size_t k = 0; k < times.forms.size() && k < form_names.size(); ++k)
+    where += (k ? ", " : "") + form_names[k] + " " + fixed(median(times.forms[k]), 1);
+  print_note(where);
+}
+
+}  // namespace
+}  // namespace karvent::bench
+
+int main(int argc, char** argv) {
+  using namespace karvent::bench;
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: karvent_sequence_bench BUILD_DIR [REPEATS]\n");
+    return 2;
+  }
+  const std::filesystem::path build = std::filesystem::absolute(argv[1]);
+  const int repeats = argc > 2 ? std::stoi(argv[2]) : 9;
+  const std::filesystem::path start = std::filesystem::current_path();
+  ::setenv("COMSPEC", (build / "karvent-cmd").c_str(), 1);
+  print_heading("E (editor `true`) and C sequences, real karvent-cmd, zip and unzip, members of 4 KiB (ms, medians)");
+  try {
+    std::map<int, double> edit_medians;
+    std::map<int, double> copy_medians;
+    for (const int size : kArchiveSizes) {
+      ArchiveCatalogue catalogue(size);
+      SequenceTimes edits;
+      SequenceTimes copies;
+      for (int k = 0; k < repeats; ++k) {
+        catalogue.edit_once(edits);
+        catalogue.copy_once(copies);
+      }
+      print_note("archive of " + std::to_string(size) + " members: " + std::to_string(catalogue.archive_bytes()) +
+                 " bytes");
+      report_sequence("E sequence", size, edits, kEditForms);
+      report_sequence("C sequence", size, copies, kCopyForms);
+      edit_medians[size] = median(edits.wholes);
+      copy_medians[size] = median(copies.wholes);
+      std::filesystem::current_path(start);
+    }
+    print_figure("E growth, 999 members / 10", fixed(edit_medians[999] / edit_medians[10], 2) + " x");
+    print_figure("C growth, 999 members / 10", fixed(copy_medians[999] / copy_medians[10], 2) + " x");
+    return 0;
+  } catch (const std::exception& failure) {
+    std::filesystem::current_path(start);
+    std::fprintf(stderr, "karvent_sequence_bench: %s\n", failure.what());
+    return 1;
+  }
+}
