@@ -94,14 +94,21 @@ expect_row() {
   fail "row $n reads [$actual], expected [$text]"
 }
 
+# Waits up to TENTHS tenths of a second (default 100) for FILE to exist;
+# false when it never did.
+wait_for_file() {
+  local file=$1 tenths=${2:-100}
+  for _ in $(seq 1 "$tenths"); do
+    [ -e "$file" ] && return 0
+    sleep 0.1
+  done
+  [ -e "$file" ]
+}
+
 # Waits for karvent to end and checks its exit status.
 expect_exit() {
   local expected=$1
-  for _ in $(seq 1 100); do
-    [ -f "$WORK/status" ] && break
-    sleep 0.1
-  done
-  [ -f "$WORK/status" ] || fail "karvent did not end"
+  wait_for_file "$WORK/status" || fail "karvent did not end"
   local status
   status=$(cat "$WORK/status")
   wait_for AFTER
@@ -162,17 +169,10 @@ hang_up() {
 # After hang_up: karvent must end, with exit status EXPECTED, within 10 seconds.
 expect_exit_after_hang_up() {
   local expected=$1
-  for _ in $(seq 1 100); do
-    [ -f "$WORK/status" ] && break
-    sleep 0.1
-  done
-  if [ ! -f "$WORK/status" ]; then
+  if ! wait_for_file "$WORK/status"; then
     # Not left spinning on a terminal that is gone; its wrapper then ends too.
     kill -KILL "$HUNG_UP_KARVENT" 2>/dev/null || true
-    for _ in $(seq 1 20); do
-      [ -f "$WORK/status" ] && break
-      sleep 0.1
-    done
+    wait_for_file "$WORK/status" 20 || true
     fail_without_screen "karvent did not end after the hang-up"
   fi
   [ -f "$WORK/hung-up" ] || fail_without_screen "the terminal was not hung up"

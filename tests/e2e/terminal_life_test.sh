@@ -42,9 +42,9 @@ expect_screen_as_it_stood() {
 tmx send-keys -t e2e -l "DI"
 press C-z
 wait_for "Stopped"
-type_line "stty -g > '$WORK/modes.stopped'; for i in \$(seq 1 30); do echo; done; echo BOTTOM"
+type_line "stty -g > '$WORK/m' && mv '$WORK/m' '$WORK/modes.stopped'; for i in \$(seq 1 30); do echo; done; echo BOTTOM"
 wait_for BOTTOM
-for _ in $(seq 1 20); do [ -f "$WORK/modes.stopped" ] && break; sleep 0.1; done
+wait_for_file "$WORK/modes.stopped" || fail "the shell did not run the command"
 cmp -s "$WORK/modes.before" "$WORK/modes.stopped" || fail "the shell got other modes: $(cat "$WORK/modes.stopped")"
 expect_row 24 BOTTOM  # a scroll region left behind would hold BOTTOM off row 24
 
@@ -79,8 +79,7 @@ wait_for "$COMMAND_PROMPT"
 type_line e
 wait_for " File #: ?"
 type_line 1
-for _ in $(seq 1 100); do [ -f "$WORK/editing" ] && break; sleep 0.1; done
-[ -f "$WORK/editing" ] || fail "the editor did not start"
+wait_for_file "$WORK/editing" || fail "the editor did not start"
 press C-z
 wait_for "Stopped"
 touch "$WORK/edit-now"
@@ -92,8 +91,8 @@ for _ in $(seq 1 50); do unzip -p "$CAT/data/KARDATA.zip" 1 2>/dev/null | grep -
 unzip -p "$CAT/data/KARDATA.zip" 1 | grep -q edited || fail "the edit was not stored after fg"
 
 type_line q
-type_line "echo \"status \$?\" > '$WORK/status'; stty -g > '$WORK/modes.after'"
-for _ in $(seq 1 50); do [ -s "$WORK/modes.after" ] && break; sleep 0.1; done
+type_line "echo \"status \$?\" > '$WORK/status'; stty -g > '$WORK/m' && mv '$WORK/m' '$WORK/modes.after'"
+wait_for_file "$WORK/modes.after" || fail "the shell did not run the command"
 [ "$(cat "$WORK/status" 2>/dev/null)" = "status 0" ] || fail "karvent ended with $(cat "$WORK/status" 2>/dev/null)"
 cmp -s "$WORK/modes.before" "$WORK/modes.after" || fail "terminal modes changed after q"
 echo "PASS"
