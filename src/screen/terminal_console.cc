@@ -132,6 +132,8 @@ void TerminalConsole::print(std::string_view text) {
 }
 
 void TerminalConsole::end_line() {
+  // A line end on row 24 scrolls in a row blanked in the colours set.
+  if (shown_.cursor_row() == kScrollingRows) send_colour(shown_.foreground(), shown_.background());
   shown_.end_line();
   output_ += "\r\n";
 }
