@@ -77,13 +77,9 @@ void drain_signal_wakeups() {
 }
 
 void stop_until_continued() {
-  struct sigaction ours {};
-  struct sigaction standard {};
-  standard.sa_handler = SIG_DFL;
-  sigemptyset(&standard.sa_mask);
-  sigaction(SIGTSTP, &standard, &ours);
+  handle(SIGTSTP, SIG_DFL);
   std::raise(SIGTSTP);
-  sigaction(SIGTSTP, &ours, nullptr);
+  handle(SIGTSTP, note_suspend_request);
 }
 
 }  // namespace karvent
