@@ -95,6 +95,11 @@ void TerminalConsole::send_colour(int foreground, int background) {
   sent_background_ = background;
 }
 
+void TerminalConsole::send_cell(const ScreenGrid::Cell& cell) {
+  send_colour(cell.foreground, cell.background);
+  output_ += cp437_to_screen(std::string_view(&cell.character, 1), utf8_terminal_);
+}
+
 void TerminalConsole::send_locate(int row, int column) {
   output_ += "\x1b[" + std::to_string(row);
   if (column != 1) output_ += ';' + std::to_string(column);
@@ -167,17 +172,14 @@ void TerminalConsole::repaint() {
       }
       if (!cursor_in_place) send_locate(row, column);
       cursor_in_place = true;
-      send_colour(cell.foreground, cell.background);
-      output_ += cp437_to_screen(std::string_view(&cell.character, 1), utf8_terminal_);
+      send_cell(cell);
     }
   }
   const int row = shown_.cursor_row();
   if (shown_.wrap_pending()) {
     // Writing column 80 again leaves the terminal waiting to wrap, as it was.
-    const ScreenGrid::Cell& cell = shown_.cell(row, kScreenColumns);
     send_locate(row, kScreenColumns);
-    send_colour(cell.foreground, cell.background);
-    output_ += cp437_to_screen(std::string_view(&cell.character, 1), utf8_terminal_);
+    send_cell(shown_.cell(row, kScreenColumns));
   } else {
     send_locate(row, shown_.cursor_column());
   }

@@ -75,6 +75,8 @@ class TerminalConsole : public Console {
   void send_locate(int row, int column);
   // Sends the colours a character is to be drawn in, when the terminal has others.
   void send_colour(int foreground, int background);
+  // One cell of the copy, at the cursor, as it was drawn (for a repaint).
+  void send_cell(const ScreenGrid::Cell& cell);
   // Waits for typed input or a noted signal; true when input can be read.
   bool wait_for_input();
 
