@@ -25,7 +25,7 @@ namespace {
 
 class NoShell : public ShellRunner {
  public:
-  void run(const std::string&) override {}
+  int run(const std::string&) override { return 0; }
 };
 
 // Typed replies for the real console: a pipe the benchmark fills before each

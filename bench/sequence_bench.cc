@@ -43,10 +43,11 @@ double milliseconds_now() {
 // The real runner, timing every command text it is handed.
 class TimedShell : public ShellRunner {
  public:
-  void run(const std::string& text) override {
+  int run(const std::string& text) override {
     const double start = milliseconds_now();
-    real_.run(text);
+    const int status = real_.run(text);
     times_.push_back(milliseconds_now() - start);
+    return status;
   }
   std::vector<double> take_times() { return std::exchange(times_, {}); }
 

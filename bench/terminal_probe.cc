@@ -42,7 +42,7 @@ constexpr int kSearchedRecords = kCapacity - 1;  // a search over all, less one 
 
 class NoShell : public ShellRunner {
  public:
-  void run(const std::string&) override {}
+  int run(const std::string&) override { return 0; }
 };
 
 // A pseudo-terminal whose far end types the replies, as a person would: the

@@ -162,7 +162,7 @@ TEST_F(ProgramRun, AMissingFirstDataDirectoryIs76) {
 
 TEST_F(ProgramRun, FatalErrorExitShowsTheNumberAndTestsForTheIndex) {
   program.current_data_directory = "";
-  EXPECT_EQ(fatal_error_exit(program, 53), 53);
+  EXPECT_EQ(fatal_error_exit(program, FatalError(53)), 53);
   EXPECT_EQ(screen.row_trimmed(5), "The program got an error code of:  53");
   EXPECT_EQ(screen.row_text(5).substr(34, 5), " 53  ");
   EXPECT_EQ(screen.row_trimmed(6), "CHECK your karvent.cfg file to make sure all the paths etc");
@@ -175,10 +175,10 @@ TEST_F(ProgramRun, FatalErrorExitLeavesOutATestTooLongForTheInterpreter) {
   const std::string dir_of_32 = std::string(31, 'd') + "/";  // index path of 43 characters
   program.current_data_directory = dir_of_32;
   EXPECT_EQ(index_existence_test(program.index_path()).size(), 126u);
-  fatal_error_exit(program, 76);
+  fatal_error_exit(program, FatalError(76));
   EXPECT_TRUE(shell.commands.empty());
   program.current_data_directory = dir_of_32.substr(1);  // 42 characters: 124, still run
-  fatal_error_exit(program, 76);
+  fatal_error_exit(program, FatalError(76));
   EXPECT_EQ(shell.commands.size(), 1u);
 }
 

@@ -133,9 +133,15 @@ std::vector<ConfigCase> config_cases() {
                              "ed\0itor\r\nviewer\r\n\0\r\nzip -q\r\n\r\n\r\nda\0ta/\r\ntwo/\r\n\r\n\r\n\0"s,
                              {"editor", "viewer", "", "zip -q", "", "", "data/", "two/", "", "", ""}));
 
+  // A line up to the bound is kept whole; one past it is no configuration.
   ConfigLines long_editor = kUsualLines;
+  long_editor[0] = std::string(kLongestConfigLine, 'e');
+  cases.push_back(with_lines("ALineOfTheLongestLength", joined_with_crlf(long_editor), long_editor));
+  long_editor[0] += 'e';
+  cases.push_back(failing("ALineOneLonger", joined_with_crlf(long_editor), 14));
   long_editor[0] = std::string(kMebibyte, 'e');
-  cases.push_back(with_lines("AMebibyteLine", joined_with_crlf(long_editor), long_editor));
+  cases.push_back(failing("AMebibyteLine", joined_with_crlf(long_editor), 14));
+  cases.push_back(failing("NulBytesWithoutEnd", std::string(kMebibyte, '\0'), 14));
 
   ConfigLines noisy = kUsualLines;
   for (int k = 0; k < kConfigLineCount; ++k) {
@@ -146,7 +152,11 @@ std::vector<ConfigCase> config_cases() {
   for (std::string& line : noisy) line = without_nul(line);
   cases.push_back(with_lines("BinaryNoiseInElevenLines", noisy_bytes, noisy));
   ConfigLines noisy_directory = kUsualLines;
-  noisy_directory[6] = noise(40, false, 30) + "/";  // a directory that is not there
+  // A directory that is not there; none of the characters that would make it
+  // a DOS path or one the shell expands.
+  std::string noisy_name = noise(40, false, 30);
+  std::erase_if(noisy_name, [](char c) { return c == '\\' || c == '$' || c == '`' || c == '"' || c == '\0'; });
+  noisy_directory[6] = "x" + noisy_name + "/";
   cases.push_back(failing("BinaryNoiseAsTheDataDirectory", joined_with_crlf(noisy_directory), 76));
   return cases;
 }
@@ -171,11 +181,11 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedConfigFile, ::testing::ValuesIn(config_ca
 // A data directory too long for any path: the fatal error exit leaves out
 // the index existence test rather than hand the interpreter a text it
 // cannot take.
-TEST_F(StartUp, AMebibyteDataDirectoryEndsWithoutTheIndexTest) {
+TEST_F(StartUp, ADataDirectoryTooLongForAPathEndsWithoutTheIndexTest) {
   ConfigLines lines = kUsualLines;
-  lines[6] = std::string(kMebibyte, 'd') + "/";
+  lines[6] = std::string(5000, 'd') + "/";
   write_file("KARVENT.CFG", joined_with_crlf(lines));
-  EXPECT_EQ(fatal_error_exit(program, start()), 64);
+  EXPECT_EQ(fatal_error_exit(program, FatalError(start())), 64);
   EXPECT_EQ(screen.row_trimmed(5), "The program got an error code of:  64");
   EXPECT_TRUE(shell.commands.empty());
 }
@@ -197,7 +207,7 @@ TEST_P(SpoiltIndexPlace, EndsInTheFatalErrorExitNamingTheIndexPath) {
   GetParam().spoil();
   const int error = start();
   EXPECT_EQ(error, GetParam().error);
-  fatal_error_exit(program, error);
+  fatal_error_exit(program, FatalError(error));
   EXPECT_EQ(screen.row_trimmed(5), "The program got an error code of:  " + std::to_string(GetParam().error));
   EXPECT_EQ(shell.commands, std::vector<std::string>{kIndexTest});
 }

@@ -82,4 +82,10 @@ ChildOutcome run_child(std::vector<std::string> arguments) {
   return outcome;
 }
 
+int exit_status_of(int wait_status) {
+  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+  if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
+  return 127;
+}
+
 }  // namespace karvent

@@ -18,4 +18,8 @@ struct ChildOutcome {
 // arguments[0] names the program, looked up on PATH when it holds no slash.
 ChildOutcome run_child(std::vector<std::string> arguments);
 
+// The exit status as a shell reports it: the child's own, or 128 + the
+// signal that ended it.
+int exit_status_of(int wait_status);
+
 }  // namespace karvent

@@ -4,8 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <vector>
 
 #include "app/fatal_error.h"
+#include "app/own_files.h"
 #include "screen/cp437.h"
 
 namespace karvent {
@@ -13,55 +17,138 @@ namespace {
 
 std::string as_code_page(const std::string& line) { return is_valid_utf8(line) ? utf8_to_cp437(line) : line; }
 
-std::string read_whole_file(int fd) {
-  std::string bytes;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw_for_errno(errno);
-    if (n == 0) return bytes;
-    bytes.append(buffer, static_cast<size_t>(n));
+// Where the bytes come from: a file read a block at a time, or bytes in
+// memory. Only what the eleven lines need is ever read.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // The next byte, left in place; nothing at the end.
+  std::optional<char> peek() {
+    if (pos_ == end_ && !refill()) return std::nullopt;
+    return data_[pos_];
   }
+  void skip() { ++pos_; }
+
+ protected:
+  // Makes [data_ + pos_, data_ + end_) the next bytes; false at the end.
+  virtual bool refill() = 0;
+
+  const char* data_ = nullptr;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+};
+
+class MemorySource : public ByteSource {
+ public:
+  explicit MemorySource(std::string_view bytes) {
+    data_ = bytes.data();
+    end_ = bytes.size();
+  }
+
+ private:
+  bool refill() override { return false; }
+};
+
+class FileSource : public ByteSource {
+ public:
+  FileSource(int fd, std::string path) : fd_(fd), path_(std::move(path)) { data_ = buffer_; }
+
+ private:
+  bool refill() override {
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw_for_errno(errno, "read", path_);
+      pos_ = 0;
+      end_ = static_cast<size_t>(n);
+      return n > 0;
+    }
+  }
+
+  int fd_;
+  std::string path_;
+  char buffer_[8192];
+};
+
+std::string lines_count(int count) { return std::to_string(count) + (count == 1 ? " line" : " lines"); }
+
+[[noreturn]] void throw_too_few_lines(int lines_read, bool lone_line_feeds) {
+  std::vector<std::string> advice{"KARVENT.CFG has " + lines_count(lines_read) +
+                                  "; it needs eleven, each ended by CR LF (carriage return, line feed)."};
+  if (lone_line_feeds) {
+    advice.push_back("Its lines end in line feeds only; convert them with:  sed -i 's/$/\\r/' KARVENT.CFG");
+  }
+  throw FatalError(error_number::kReadPastEnd, std::move(advice));
+}
+
+[[noreturn]] void throw_line_too_long(int line_number) {
+  const std::string line = std::to_string(line_number);
+  throw FatalError(error_number::kNoRoomForText,
+                   {"Line " + line + " of KARVENT.CFG is longer than " + std::to_string(kLongestConfigLine) +
+                        " characters, which no configuration line is.",
+                    "Correct line " + line + " of KARVENT.CFG; it should be a text file of eleven lines."});
+}
+
+ConfigLines read_lines(ByteSource& source) {
+  ConfigLines lines;
+  bool lone_line_feeds = false;
+  for (int k = 0; k < kConfigLineCount; ++k) {
+    // A read that would start at the end of the file has no line to give.
+    if (!source.peek()) throw_too_few_lines(k, lone_line_feeds);
+    std::string text;
+    size_t length = 0;  // every byte of the line, the dropped ones too
+    for (std::optional<char> c = source.peek(); c && *c != '\r'; c = source.peek()) {
+      if (++length > kLongestConfigLine) throw_line_too_long(k + 1);
+      if (*c == '\n') lone_line_feeds = true;
+      if (*c != '\0') text += *c;
+      source.skip();
+    }
+    if (source.peek()) {
+      source.skip();  // the carriage return
+      if (source.peek() == '\n') source.skip();
+    }
+    lines[k] = as_code_page(text);
+  }
+  return lines;
+}
+
+class FileCloser {
+ public:
+  explicit FileCloser(int fd) : fd_(fd) {}
+  ~FileCloser() { ::close(fd_); }
+  FileCloser(const FileCloser&) = delete;
+  FileCloser& operator=(const FileCloser&) = delete;
+
+ private:
+  int fd_;
+};
+
+[[noreturn]] void throw_no_config_file() {
+  char* cwd = ::getcwd(nullptr, 0);
+  const std::string here = cwd != nullptr ? utf8_to_cp437(cwd) : std::string("this directory");
+  std::free(cwd);
+  throw FatalError(error_number::kFileNotFound,
+                   {"There is no KARVENT.CFG in " + here + ".",
+                    "Make one with  karvent --init,  or convert a DOS one with  karvent --from-dos."});
 }
 
 }  // namespace
 
 ConfigLines parse_config_lines(std::string_view bytes) {
-  ConfigLines lines;
-  size_t pos = 0;
-  for (auto& line : lines) {
-    // A read that would start at the end of the file has no line to give.
-    if (pos >= bytes.size()) throw FatalError(error_number::kReadPastEnd);
-    std::string text;
-    while (pos < bytes.size() && bytes[pos] != '\r') {
-      if (bytes[pos] != '\0') text += bytes[pos];
-      ++pos;
-    }
-    if (pos < bytes.size()) {
-      ++pos;  // the carriage return
-      if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
-    }
-    line = as_code_page(text);
-  }
-  return lines;
+  MemorySource source(bytes);
+  return read_lines(source);
 }
 
 ConfigLines read_config_file() {
-  const int fd = ::open(std::string(kConfigFileName).c_str(), O_RDONLY | O_CLOEXEC);
+  const std::string path = own_file_path("", kConfigFileName);
+  const int fd = ::open(cp437_to_utf8(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT) throw FatalError(error_number::kFileNotFound);
-    throw_for_errno(errno);
+    if (errno == ENOENT) throw_no_config_file();
+    throw_for_errno(errno, "read", path);
   }
-  std::string bytes;
-  try {
-    bytes = read_whole_file(fd);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  ::close(fd);
-  return parse_config_lines(bytes);
+  FileCloser closer(fd);
+  FileSource source(fd, path);
+  return read_lines(source);
 }
 
 }  // namespace karvent

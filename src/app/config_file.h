@@ -5,10 +5,13 @@
 //
 // A line ends at a carriage return (a line feed right after it goes with
 // it); a lone line feed stays in the line; NUL bytes are dropped; the end of
-// the file ends the last line.
+// the file ends the last line. The lines are read one at a time and no
+// more than eleven are taken, so a file that never ends (a link to
+// /dev/zero) costs no more than its first eleven lines.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,16 +19,19 @@ namespace karvent {
 
 constexpr int kConfigLineCount = 11;
 constexpr std::string_view kConfigFileName = "KARVENT.CFG";
+// No configuration line comes near this; a longer one is not a configuration.
+constexpr std::size_t kLongestConfigLine = 65536;
 
 using ConfigLines = std::array<std::string, kConfigLineCount>;
 
 // The eleven lines of the file's bytes, each turned into code page 437 (a
 // line of valid UTF-8 is decoded, any other is taken as code page 437
-// already). Fewer than eleven lines throw FatalError 62.
+// already). Fewer than eleven lines throw FatalError 62, a line of more
+// than kLongestConfigLine bytes FatalError 14, each with its advice.
 ConfigLines parse_config_lines(std::string_view bytes);
 
-// Reads KARVENT.CFG from the working directory; a missing file throws
-// FatalError 53.
+// Reads KARVENT.CFG (in any case) from the working directory; a missing
+// file throws FatalError 53.
 ConfigLines read_config_file();
 
 }  // namespace karvent

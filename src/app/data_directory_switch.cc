@@ -1,8 +1,12 @@
 #include "app/data_directory_switch.h"
 
+#include <optional>
 #include <string>
 
 #include "app/command_loop.h"
+#include "app/data_directory.h"
+#include "app/fatal_error.h"
+#include "app/own_files.h"
 #include "app/program.h"
 #include "screen/prompts.h"
 
@@ -30,13 +34,44 @@ void show_directory_screen(Program& program) {
   }
 }
 
+// Data directory k becomes current and its index is opened, unless another
+// catalogue holds that index: then everything stays as it was and the
+// result says so. A text that can name no directory, or a directory that is
+// not there, is fatal; by then the chosen directory is current, so the
+// fatal error exit's test names it.
+std::optional<std::string> enter_unless_locked(Program& program, int k) {
+  const std::string& directory = program.data_directories[k - 1];
+  const std::string previous = program.current_data_directory;
+  program.current_data_directory = directory;
+  if (is_dos_path(directory)) throw FatalError(error_number::kPathNotFound, dos_path_advice(k, directory));
+  if (const std::optional<MissingDirectory> missing = missing_directory(directory)) {
+    throw FatalError(error_number::kPathNotFound,
+                     missing_directory_advice(k, directory, missing->not_a_directory));
+  }
+  const std::string index_path = own_file_path(directory, kIndexFileName);
+  // Choosing the directory already current opens the same index again;
+  // a second descriptor of a locked file must not be opened and closed,
+  // which would give up the lock, so the open one is kept.
+  if (!program.index.is_file(index_path)) {
+    IndexFile next;
+    if (std::optional<std::string> locked = next.open_unless_locked(index_path)) {
+      program.current_data_directory = previous;
+      return locked;
+    }
+    program.index.take_over(next);
+  }
+  program.data_archive_path = data_archive_path_for(directory);
+  return std::nullopt;
+}
+
 }  // namespace
 
 void enter_data_directory(Program& program, int k) {
-  program.current_data_directory = program.data_directories[k - 1];
-  program.data_archive_path = program.current_data_directory + std::string(kDataArchiveName);
-  program.index.close();
-  program.index.open(program.index_path());
+  const std::string& directory = program.data_directories[k - 1];
+  if (holds_shell_expansion(directory)) {
+    throw FatalError(error_number::kBadFileName, shell_expansion_advice(k, directory));
+  }
+  if (const std::optional<std::string> locked = enter_unless_locked(program, k)) throw_index_locked(*locked);
 }
 
 void switch_data_directory(Program& program) {
@@ -46,8 +81,15 @@ void switch_data_directory(Program& program) {
   const std::string reply = ask_field(program, "Enter the number of the desired directory: OR (Q) to quit ");
   if (upper_cased(reply) == "Q") return;
   if (reply.size() != 1 || reply[0] < '1' || reply[0] > '5') return;
+  const int k = reply[0] - '0';
+  if (holds_shell_expansion(program.data_directories[k - 1])) {
+    show_message(program, shell_expansion_message(k));
+    return;
+  }
   program.console.clear();
-  enter_data_directory(program, reply[0] - '0');
+  if (const std::optional<std::string> locked = enter_unless_locked(program, k)) {
+    show_message(program, "   " + *locked);
+  }
 }
 
 }  // namespace karvent

@@ -8,8 +8,10 @@ struct Program;
 // opens its index file.
 void switch_data_directory(Program& program);
 
-// The current data directory becomes data directory k (1 to 5): new archive
-// path, the index closed and opened there.
+// Start-up: data directory k (1 to 5) becomes the current one, with its
+// archive path and its index open. Every failure is fatal: a DOS path or a
+// missing directory 76, a text the shell would expand 64, an index in use
+// by another catalogue 70.
 void enter_data_directory(Program& program, int k);
 
 }  // namespace karvent

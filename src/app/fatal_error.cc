@@ -1,6 +1,7 @@
 #include "app/fatal_error.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace karvent {
 
@@ -30,5 +31,11 @@ int error_number_for_errno(int err) {
 }
 
 void throw_for_errno(int err) { throw FatalError(error_number_for_errno(err)); }
+
+void throw_for_errno(int err, const std::string& doing, const std::string& path) {
+  std::vector<std::string> advice{"Cannot " + doing + " " + path + ": " + std::strerror(err) + "."};
+  if (err == ENOSPC || err == EDQUOT) advice.push_back("The disk is full: make room on it, then start karvent again.");
+  throw FatalError(error_number_for_errno(err), std::move(advice));
+}
 
 }  // namespace karvent

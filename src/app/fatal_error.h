@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace karvent {
 
@@ -11,7 +12,9 @@ namespace karvent {
 namespace error_number {
 constexpr int kCannotStartInterpreter = 5;
 constexpr int kOutOfMemory = 7;
+constexpr int kNoRoomForText = 14;
 constexpr int kFileNotFound = 53;
+constexpr int kDeviceError = 57;
 constexpr int kDiskFull = 61;
 constexpr int kReadPastEnd = 62;
 constexpr int kBadFileName = 64;
@@ -19,17 +22,21 @@ constexpr int kTooManyFiles = 67;
 constexpr int kLocked = 70;
 constexpr int kAccessDenied = 75;
 constexpr int kPathNotFound = 76;
-constexpr int kDeviceError = 57;
 }  // namespace error_number
 
 class FatalError : public std::runtime_error {
  public:
-  explicit FatalError(int number)
-      : std::runtime_error("error code " + std::to_string(number)), number_(number) {}
+  // `advice`: at most two plain lines (code page 437) that name the cause
+  // and the fix, where the place that fails knows them; the fatal error exit
+  // shows them below its screen.
+  explicit FatalError(int number, std::vector<std::string> advice = {})
+      : std::runtime_error("error code " + std::to_string(number)), number_(number), advice_(std::move(advice)) {}
   int number() const { return number_; }
+  const std::vector<std::string>& advice() const { return advice_; }
 
  private:
   int number_;
+  std::vector<std::string> advice_;
 };
 
 // The error number for an errno of a file operation. ENOENT means a missing
@@ -38,5 +45,9 @@ class FatalError : public std::runtime_error {
 int error_number_for_errno(int err);
 
 [[noreturn]] void throw_for_errno(int err);
+
+// The same, with the advice line "Cannot <doing> <path>: <the system's
+// reason>." (`path` in code page 437).
+[[noreturn]] void throw_for_errno(int err, const std::string& doing, const std::string& path);
 
 }  // namespace karvent

@@ -1,15 +1,22 @@
-// The catalogue's entry point: the platform pieces are made here, and every
-// way out of the program passes through here.
+// The catalogue's entry point: the command line is read, the platform pieces
+// are made here, and every way out of the program passes through here.
 #include <cstdio>
+#include <iostream>
 #include <new>
+#include <optional>
 
+#include "app/command_line.h"
 #include "app/fatal_error.h"
+#include "app/from_dos.h"
+#include "app/init_catalogue.h"
 #include "app/program.h"
 #include "app/program_run.h"
 #include "app/stop_signals.h"
 #include "screen/terminal_console.h"
 
-int main() {
+namespace {
+
+int run_catalogue() {
   using namespace karvent;
   if (const std::string problem = terminal_size_problem(); !problem.empty()) {
     std::fprintf(stderr, "%s\n", problem.c_str());
@@ -19,7 +26,7 @@ int main() {
   TerminalConsole console;
   PosixShellRunner shell(find_interpreter());
   Program program(console, shell);
-  int failure = 0;
+  std::optional<FatalError> failure;
   try {
     run_program(program);
     shut_down(program);
@@ -28,11 +35,34 @@ int main() {
     shut_down(program);
     return 0;
   } catch (const FatalError& error) {
-    failure = error.number();
+    failure = error;
   } catch (const std::bad_alloc&) {
-    failure = error_number::kOutOfMemory;
+    failure = FatalError(error_number::kOutOfMemory);
   }
-  // A failure inside the fatal error exit is not caught again; the console's
-  // destructor still puts the terminal back.
-  return fatal_error_exit(program, failure);
+  return fatal_error_exit(program, *failure);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace karvent;
+  const CommandLine command_line = read_command_line(argc, argv);
+  switch (command_line.action) {
+    case Action::kRunCatalogue:
+      return run_catalogue();
+    case Action::kHelp:
+      std::cout << usage_text();
+      return 0;
+    case Action::kVersion:
+      std::cout << version_text();
+      return 0;
+    case Action::kInit:
+      return init_catalogue(std::cout, std::cerr);
+    case Action::kFromDos:
+      return convert_from_dos(command_line.dos_directory, std::cout, std::cerr);
+    case Action::kUsageError:
+      std::cerr << command_line.problem << usage_text();
+      return 2;
+  }
+  return 2;
 }

@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -10,10 +11,10 @@
 
 namespace karvent {
 
-void PosixShellRunner::run(const std::string& text) {
+int PosixShellRunner::run(const std::string& text) {
   // Over-long texts are refused by the commands before anything is written;
   // this only makes sure that none is ever handed over or cut short.
-  if (text.size() > kLongestCommandText) return;
+  if (text.size() > kLongestCommandText) return 1;
   std::vector<std::string> arguments{interpreter_};
   if (!text.empty()) {
     arguments.push_back("/C");
@@ -21,9 +22,12 @@ void PosixShellRunner::run(const std::string& text) {
   }
   const ChildOutcome outcome = run_child(std::move(arguments));
   if (outcome.spawn_error != 0) {
-    throw FatalError(outcome.spawn_error == ENOMEM ? error_number::kOutOfMemory
-                                                   : error_number::kCannotStartInterpreter);
+    const int number = outcome.spawn_error == ENOMEM ? error_number::kOutOfMemory : error_number::kCannotStartInterpreter;
+    throw FatalError(number, {"The command interpreter " + utf8_to_cp437(interpreter_) +
+                                  " cannot be started: " + std::strerror(outcome.spawn_error) + ".",
+                              "Set COMSPEC to an interpreter that runs, or unset it to use karvent-cmd."});
   }
+  return exit_status_of(outcome.wait_status);
 }
 
 std::string find_interpreter() {

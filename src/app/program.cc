@@ -6,10 +6,11 @@ void set_colour(Program& program, int colour) {
   if (program.colour_mode) program.console.set_colour(colour, 0);
 }
 
-void run_shell(Program& program, const std::string& text) {
+int run_shell(Program& program, const std::string& text) {
   program.console.before_child();
-  program.shell.run(text);
+  const int status = program.shell.run(text);
   program.console.after_child();
+  return status;
 }
 
 }  // namespace karvent

@@ -50,7 +50,8 @@ struct Program {
 void set_colour(Program& program, int colour);
 
 // Hands one text to the command interpreter and waits for it; what the
-// command prints appears from where the cursor stands.
-void run_shell(Program& program, const std::string& text);
+// command prints appears from where the cursor stands. Gives back its exit
+// status, 0 when it worked.
+int run_shell(Program& program, const std::string& text);
 
 }  // namespace karvent

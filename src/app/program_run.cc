@@ -6,6 +6,7 @@
 #include "app/config_file.h"
 #include "app/data_directory_switch.h"
 #include "app/program.h"
+#include "entries/shell_forms.h"
 #include "screen/list_page.h"
 #include "screen/prompts.h"
 
@@ -73,23 +74,49 @@ void shut_down(Program& program) {
   program.console.flush();
 }
 
+// The path that IF tests is one word, however many blanks it holds; ECHO
+// takes the rest of its line as it stands.
 std::string index_existence_test(const std::string& index_path) {
-  return "IF NOT EXIST " + index_path + " ECHO " + index_path + " .......WAS NOT FOUND";
+  return "IF NOT EXIST " + as_path_word(index_path) + " ECHO " + index_path + " .......WAS NOT FOUND";
 }
 
-int fatal_error_exit(Program& program, int error_number) {
-  Console& console = program.console;
-  console.clear();
-  console.locate(5, 1);
-  console.print_line("The program got an error code of:  " + std::to_string(error_number) + " ");
-  console.print_line("CHECK your karvent.cfg file to make sure all the paths etc ");
-  console.print_line("are correct");
-  console.locate(10, 1);
+namespace {
+
+constexpr int kIndexTestRow = 10;
+constexpr int kAdviceRow = 12;
+
+void run_index_existence_test(Program& program) {
   const std::string test = index_existence_test(program.index_path());
   // A test too long for the interpreter is left out rather than cut short.
-  if (test.size() <= kLongestCommandText) run_shell(program, test);
+  if (test.size() > kLongestCommandText) return;
+  try {
+    run_shell(program, test);
+  } catch (const FatalError&) {
+    // The exit is already under way: a second failure must not end it
+    // before the terminal is given back, and it ends with the first number.
+    program.console.locate(kIndexTestRow, 1);
+    program.console.print_line("The index test was not run: the command interpreter cannot be started.");
+  }
+}
+
+}  // namespace
+
+int fatal_error_exit(Program& program, const FatalError& failure) {
+  Console& console = program.console;
+  console.use_normal_screen();
+  console.clear();
+  console.locate(5, 1);
+  console.print_line("The program got an error code of:  " + std::to_string(failure.number()) + " ");
+  console.print_line("CHECK your karvent.cfg file to make sure all the paths etc ");
+  console.print_line("are correct");
+  console.locate(kIndexTestRow, 1);
+  run_index_existence_test(program);
+  if (!failure.advice().empty()) {
+    console.locate(kAdviceRow, 1);
+    for (const std::string& line : failure.advice()) console.print_line(line);
+  }
   console.flush();
-  return error_number;
+  return failure.number();
 }
 
 }  // namespace karvent

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "app/fatal_error.h"
+
 namespace karvent {
 
 struct Program;
@@ -16,11 +18,13 @@ void run_program(Program& program);
 // colours back, the screen cleared.
 void shut_down(Program& program);
 
-// Shows the error number and the hint on rows 5 to 7 and, on row 10, runs
-// the index existence test through the command interpreter. Returns the
-// exit status: the error number itself, so that no script takes the failure
-// for success.
-int fatal_error_exit(Program& program, int error_number);
+// Shows the error number and the hint on rows 5 to 7, runs the index
+// existence test through the command interpreter on row 10, and from row 12
+// the failure's own advice: its cause and fix. Never fails itself: an
+// interpreter that cannot start leaves the test out, with a line that says
+// so. Returns the exit status: the error number itself, so that no script
+// takes the failure for success.
+int fatal_error_exit(Program& program, const FatalError& failure);
 
 // The test that the fatal error exit hands to the interpreter.
 std::string index_existence_test(const std::string& index_path);

@@ -3,7 +3,8 @@
 // The texts are composed in code page 437 and handed to the command
 // interpreter as argv {interpreter, "/C", text}, or with no argument at all
 // for an empty text, which starts the interpreter for interactive use. The
-// runner waits for the interpreter and never looks at how it ended.
+// runner waits for the interpreter and gives back how it ended; the command
+// sequences look at that only where a failed store or copy would lose a text.
 #pragma once
 
 #include <string>
@@ -16,17 +17,22 @@ constexpr size_t kLongestCommandText = 124;
 class ShellRunner {
  public:
   virtual ~ShellRunner() = default;
-  virtual void run(const std::string& text) = 0;
+  // The exit status of the command text: 0 when it worked, the
+  // interpreter's own status otherwise (karvent-cmd gives its built-in's
+  // result, as a DOS errorlevel, or the status of what it handed to sh), and
+  // 128 + the signal number when a signal ended it.
+  virtual int run(const std::string& text) = 0;
 };
 
 // Starts the interpreter with posix_spawn. While the child runs the program
 // ignores SIGINT and SIGQUIT, so Ctrl+C stops the child and not the
 // catalogue; the child gets the default dispositions. A spawn that fails
-// throws FatalError 7 (memory) or 5 (any other reason).
+// throws FatalError 7 (memory) or 5 (any other reason), naming the
+// interpreter and the system's reason.
 class PosixShellRunner : public ShellRunner {
  public:
   explicit PosixShellRunner(std::string interpreter) : interpreter_(std::move(interpreter)) {}
-  void run(const std::string& text) override;
+  int run(const std::string& text) override;
 
  private:
   std::string interpreter_;

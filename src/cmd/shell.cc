@@ -12,17 +12,8 @@
 namespace karvent::cmd {
 
 using karvent::ChildOutcome;
+using karvent::exit_status_of;
 using karvent::run_child;
-
-namespace {
-
-int exit_code_of(int wait_status) {
-  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
-  if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
-  return 127;
-}
-
-}  // namespace
 
 int run_shell(const std::string& text, std::ostream& err) {
   const ChildOutcome outcome = run_child({"/bin/sh", "-c", text});
@@ -30,7 +21,7 @@ int run_shell(const std::string& text, std::ostream& err) {
     err << "karvent-cmd: cannot run /bin/sh: " << std::strerror(outcome.spawn_error) << '\n';
     return 127;
   }
-  return exit_code_of(outcome.wait_status);
+  return exit_status_of(outcome.wait_status);
 }
 
 int become_shell(const std::string& text, std::ostream& err) {

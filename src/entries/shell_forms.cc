@@ -8,12 +8,19 @@ namespace karvent {
 
 std::string number_text(int n) { return " " + std::to_string(n); }
 
+std::string as_path_word(std::string_view path) {
+  if (path.find_first_of(kCharactersTheShellReads) == std::string_view::npos) return std::string(path);
+  return "\"" + std::string(path) + "\"";
+}
+
 std::string extract_form(const Program& program, int n) {
-  return program.extract_command() + std::string(kSeparator) + program.data_archive_path + number_text(n);
+  return program.extract_command() + std::string(kSeparator) + as_path_word(program.data_archive_path) +
+         number_text(n);
 }
 
 std::string store_form(const Program& program, int n) {
-  return program.store_command() + std::string(kSeparator) + program.data_archive_path + number_text(n);
+  return program.store_command() + std::string(kSeparator) + as_path_word(program.data_archive_path) +
+         number_text(n);
 }
 
 std::string edit_form(const Program& program, int n) {
@@ -31,7 +38,7 @@ std::string delete_leftovers_form(int n) { return "DEL " + number_text(n) + ".*"
 std::string copy_form(int from, int to) { return "COPY " + number_text(from) + std::string(kSeparator) + number_text(to); }
 
 std::string blank_form(const Program& program, int n) {
-  return "COPY " + program.current_data_directory + std::string(kKillFileName) + " " + number_text(n);
+  return "COPY " + as_path_word(program.current_data_directory + std::string(kKillFileName)) + " " + number_text(n);
 }
 
 namespace {

@@ -21,6 +21,16 @@ constexpr std::string_view kCommandTooLong = "   The command line would be longe
 
 std::string number_text(int n);
 
+// The characters after which a path in a command text is no longer only a
+// path: blanks split it into words, and the rest mean something to the
+// shell that runs the archiver.
+constexpr std::string_view kCharactersTheShellReads = " \t\n\r\v\f;&|<>()*?[]'#~!{}";
+// A path of the catalogue's (the data archive, a kill file, an index) as
+// one word of a command text: in double quotes where it holds one of those
+// characters, as written otherwise. A data directory that holds what the
+// shell would expand inside double quotes ($, `, ") never becomes current.
+std::string as_path_word(std::string_view path);
+
 std::string extract_form(const Program& program, int n);
 std::string store_form(const Program& program, int n);
 std::string edit_form(const Program& program, int n);

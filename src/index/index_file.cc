@@ -15,29 +15,108 @@ namespace {
 
 bool refused(int err) { return err == EACCES || err == EPERM || err == EROFS; }
 
-int open_with_fallbacks(const std::string& path) {
+// The open file, or the errno of the step that decides why there is none:
+// where the file does not exist, that of creating it, not of a later
+// fallback (which could only say again that the file is missing).
+struct Opened {
+  int fd = -1;
+  int error = 0;
+  const char* doing = "open";
+};
+
+Opened open_with_fallbacks(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return {-1, errno, "create"};
+  }
   if (fd < 0 && refused(errno)) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0 && refused(errno)) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  return fd;
+  if (fd < 0) return {-1, errno, "open"};
+  return {fd, 0, "open"};
+}
+
+struct flock whole_file(short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;  // to the end, however long the file grows
+  return lock;
+}
+
+// The process holding a lock that conflicts with ours, where the system tells.
+std::optional<pid_t> lock_holder(int fd) {
+  struct flock probe = whole_file(F_WRLCK);
+  if (::fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type == F_UNLCK || probe.l_pid <= 0) return std::nullopt;
+  return probe.l_pid;
+}
+
+// A write lock where the file is open for writing; a file open only for
+// reading can hold only a read lock, which still keeps every writer out.
+// False when another process holds a lock on it.
+bool lock(int fd) {
+  const int mode = ::fcntl(fd, F_GETFL) & O_ACCMODE;
+  struct flock lock = whole_file(mode == O_RDONLY ? F_RDLCK : F_WRLCK);
+  if (::fcntl(fd, F_SETLK, &lock) == 0) return true;
+  // A file system without locks is used all the same.
+  return errno != EAGAIN && errno != EACCES;
 }
 
 off_t offset_of(int n) { return static_cast<off_t>(n - 1) * kRecordSize; }
 
 }  // namespace
 
+std::string index_locked_text(const std::string& path, std::optional<pid_t> holder) {
+  std::string text = path + " is in use by another karvent";
+  if (holder) text += " (process " + std::to_string(*holder) + ")";
+  return text + ".";
+}
+
+void throw_index_locked(const std::string& locked_text) {
+  throw FatalError(error_number::kLocked,
+                   {locked_text, "Quit that catalogue first: only one at a time may use a data directory."});
+}
+
 void IndexFile::open(const std::string& path) {
+  if (const std::optional<std::string> locked = open_unless_locked(path)) throw_index_locked(*locked);
+}
+
+std::optional<std::string> IndexFile::open_unless_locked(const std::string& path) {
   close();
-  const int fd = open_with_fallbacks(cp437_to_utf8(path));
-  if (fd < 0) throw_for_errno(errno);
-  fd_ = fd;
+  const Opened opened = open_with_fallbacks(cp437_to_utf8(path));
+  if (opened.fd < 0) throw_for_errno(opened.error, opened.doing, path);
+  if (!lock(opened.fd)) {
+    const std::optional<pid_t> holder = lock_holder(opened.fd);
+    ::close(opened.fd);
+    return index_locked_text(path, holder);
+  }
+  fd_ = opened.fd;
+  path_ = path;
   record_.fill(0);
+  return std::nullopt;
 }
 
 void IndexFile::close() {
+  // Closing the file gives up its lock.
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+bool IndexFile::is_file(const std::string& path) const {
+  struct stat open_file;
+  struct stat named;
+  if (fd_ < 0 || ::fstat(fd_, &open_file) != 0 || ::stat(cp437_to_utf8(path).c_str(), &named) != 0) return false;
+  return open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+}
+
+void IndexFile::take_over(IndexFile& other) {
+  if (&other == this) return;
+  close();
+  fd_ = other.fd_;
+  path_ = std::move(other.path_);
+  record_.fill(0);
+  other.fd_ = -1;
 }
 
 void IndexFile::read(int n) {
@@ -45,7 +124,7 @@ void IndexFile::read(int n) {
   while (filled < record_.size()) {
     const ssize_t got = ::pread(fd_, record_.data() + filled, record_.size() - filled, offset_of(n) + filled);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw_for_errno(errno);
+    if (got < 0) throw_for_errno(errno, "read", path_);
     if (got == 0) break;  // the end of the file: the rest reads as zero bytes
     filled += static_cast<size_t>(got);
   }
@@ -57,10 +136,10 @@ void IndexFile::write(int n) {
   do {
     written = ::pwrite(fd_, record_.data(), record_.size(), offset_of(n));
   } while (written < 0 && errno == EINTR);
-  if (written < 0) throw_for_errno(errno);
+  if (written < 0) throw_for_errno(errno, "write", path_);
   if (written != kRecordSize) {
     cut_off_torn_record(offset_of(n), written);
-    throw FatalError(error_number::kDiskFull);
+    throw_for_errno(ENOSPC, "write", path_);
   }
 }
 
@@ -72,7 +151,21 @@ void IndexFile::cut_off_torn_record(off_t record_start, ssize_t written) {
   struct stat file;
   if (written <= 0 || ::fstat(fd_, &file) != 0) return;
   if (file.st_size != record_start + written) return;
+  // Best effort: the full disk is what is reported either way.
   while (::ftruncate(fd_, record_start) != 0 && errno == EINTR) {
+  }
+}
+
+off_t IndexFile::size() const {
+  struct stat file;
+  if (::fstat(fd_, &file) != 0) throw_for_errno(errno, "read", path_);
+  return file.st_size;
+}
+
+void IndexFile::shorten_to(off_t length) {
+  if (size() <= length) return;
+  while (::ftruncate(fd_, length) != 0) {
+    if (errno != EINTR) throw_for_errno(errno, "write", path_);
   }
 }
 

@@ -6,11 +6,18 @@
 // All access goes through one record buffer. Reads past the end of the file
 // give zero bytes (an unwritten record); writes go straight to the file.
 // Every failure throws FatalError with the catalogue's error number.
+//
+// While it is open the file is locked (fcntl, the whole file: a write lock,
+// or a read lock where it could only be opened for reading), so that a
+// second catalogue on the same data directory cannot rewrite the same
+// archive at the same time. The lock goes with the process: a crash leaves
+// none behind, and the programs the catalogue starts do not hold it.
 #pragma once
 
 #include <sys/types.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +28,8 @@ constexpr int kDescriptionWidth = 30;
 constexpr std::string_view kIndexFileName = "KARVENT.KEY";
 constexpr std::string_view kNotUsedDescription = "...... Not used";
 
+using IndexRecord = std::array<char, kRecordSize>;
+
 class IndexFile {
  public:
   IndexFile() = default;
@@ -28,11 +37,20 @@ class IndexFile {
   IndexFile(const IndexFile&) = delete;
   IndexFile& operator=(const IndexFile&) = delete;
 
-  // Opens for reading and writing, creating the file when it is missing;
-  // where that is refused, for writing only, then for reading only.
+  // Opens `path` (code page 437) for reading and writing, creating the file
+  // when it is missing; where that is refused, for writing only, then for
+  // reading only. A file that another process holds locked throws
+  // FatalError 70, naming the process where the system tells it.
   void open(const std::string& path);
+  // The same, but a file that another process holds locked is not opened:
+  // the result then says so, in one line. Every other failure throws.
+  std::optional<std::string> open_unless_locked(const std::string& path);
   void close();
   bool is_open() const { return fd_ >= 0; }
+  // The file is `path`, the one already open (the same file by another name included).
+  bool is_file(const std::string& path) const;
+  // Takes over the file `other` holds open, and its lock; `other` is left closed.
+  void take_over(IndexFile& other);
 
   // n from 1 to 999: every caller has brought it into range.
   void read(int n);
@@ -52,13 +70,27 @@ class IndexFile {
     set_description(kNotUsedDescription);
   }
 
-  const std::array<char, kRecordSize>& record() const { return record_; }
+  const IndexRecord& record() const { return record_; }
+  void set_record(const IndexRecord& record) { record_ = record; }
+
+  // The file's length in bytes now.
+  off_t size() const;
+  // Cuts the file back to `length` bytes (never lengthens it).
+  void shorten_to(off_t length);
 
  private:
   void cut_off_torn_record(off_t record_start, ssize_t written);
 
   int fd_ = -1;
-  std::array<char, kRecordSize> record_{};
+  std::string path_;  // as opened, for the advice of a failure
+  IndexRecord record_{};
 };
+
+// Why another process holds the lock on an index: one line naming the index
+// and the process, for the message line of DIR and the fatal error exit.
+std::string index_locked_text(const std::string& path, std::optional<pid_t> holder);
+
+// FatalError 70 with that line and what to do about it.
+[[noreturn]] void throw_index_locked(const std::string& locked_text);
 
 }  // namespace karvent

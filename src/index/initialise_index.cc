@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/fatal_error.h"
+#include "app/own_files.h"
 #include "app/program.h"
 #include "screen/cp437.h"
 #include "screen/list_page.h"
@@ -28,15 +29,19 @@ void write_every_record_inactive(Program& program) {
 
 }  // namespace
 
-void write_kill_file(const Program& program) {
-  const std::string path = cp437_to_utf8(program.current_data_directory + std::string(kKillFileName));
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throw_for_errno(errno);
+void write_kill_file(const Program& program) { write_kill_file_into(program.current_data_directory); }
+
+// A kill file copied from DOS as kill.fil is the one replaced, not given a
+// second beside it.
+void write_kill_file_into(const std::string& directory) {
+  const std::string path = own_file_path(directory, kKillFileName);
+  const int fd = ::open(cp437_to_utf8(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw_for_errno(errno, "write", path);
   const ssize_t written = ::write(fd, kKillFileText.data(), kKillFileText.size());
   const int write_errno = errno;
   ::close(fd);
-  if (written < 0) throw_for_errno(write_errno);
-  if (static_cast<size_t>(written) != kKillFileText.size()) throw FatalError(error_number::kDiskFull);
+  if (written < 0) throw_for_errno(write_errno, "write", path);
+  if (static_cast<size_t>(written) != kKillFileText.size()) throw_for_errno(ENOSPC, "write", path);
 }
 
 void initialise_index(Program& program) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace karvent {
@@ -15,5 +16,7 @@ void initialise_index(Program& program);
 
 // Creates or replaces the current data directory's kill file.
 void write_kill_file(const Program& program);
+// The same for the data directory text `directory` (code page 437).
+void write_kill_file_into(const std::string& directory);
 
 }  // namespace karvent

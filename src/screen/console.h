@@ -46,6 +46,10 @@ class Console {
   // child writes, and the child may leave the terminal changed.
   virtual void before_child() { flush(); }
   virtual void after_child() {}
+  // From here on the text goes where it stays readable after the program
+  // ends (the terminal's normal screen, not the one the catalogue draws
+  // on): the fatal error exit's text.
+  virtual void use_normal_screen() {}
 
   void print_line(std::string_view text) {
     print(text);

@@ -34,7 +34,9 @@ expect_row 5 "The program got an error code of:  53"
 expect_row 6 "CHECK your karvent.cfg file to make sure all the paths etc"
 expect_row 7 "are correct"
 expect_row 10 "KARVENT.KEY .......WAS NOT FOUND"
-expect_row 11 "AFTER"  # the shell goes on below the text, not over it
+expect_row 12 "There is no KARVENT.CFG in $WORK/empty."
+expect_row 13 "Make one with  karvent --init,  or convert a DOS one with  karvent --from-dos."
+expect_row 14 "AFTER"  # the shell goes on below the text, not over it
 expect_terminal_restored
 
 # A terminal too small is refused with the sizes named; 80 x 24 is enough.

@@ -40,7 +40,7 @@ class ScriptedConsole : public Console {
 // No prompt runs a shell command; one that tried would be a fault.
 class RefusingShellRunner : public ShellRunner {
  public:
-  void run(const std::string&) override { std::abort(); }
+  int run(const std::string&) override { std::abort(); }
 };
 
 }  // namespace karvent

@@ -1,0 +1,70 @@
+#include "app/data_directory.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+
+#include "cmd/dos_names.h"
+#include "screen/cp437.h"
+
+namespace karvent {
+
+bool is_dos_path(std::string_view directory) {
+  const bool drive = directory.size() >= 2 && std::isalpha(static_cast<unsigned char>(directory[0])) && directory[1] == ':';
+  return drive || directory.find('\\') != std::string_view::npos;
+}
+
+bool holds_shell_expansion(std::string_view directory) { return directory.find_first_of("$`\"") != std::string_view::npos; }
+
+int config_line_of(int k) { return 6 + k; }
+
+namespace {
+
+std::string data_directory_named(int k, std::string_view directory) {
+  return "Data directory " + std::to_string(k) + " (line " + std::to_string(config_line_of(k)) +
+         " of KARVENT.CFG), " + std::string(directory) + ",";
+}
+
+}  // namespace
+
+std::vector<std::string> dos_path_advice(int k, std::string_view directory) {
+  return {data_directory_named(k, directory) + " is a DOS path, which names no Linux directory.",
+          "For a catalogue copied from DOS, run  karvent --from-dos  here; it converts the configuration."};
+}
+
+std::vector<std::string> shell_expansion_advice(int k, std::string_view directory) {
+  return {data_directory_named(k, directory) + " holds $, ` or \", which a command line would expand.",
+          "Rename that directory and correct line " + std::to_string(config_line_of(k)) + " of KARVENT.CFG."};
+}
+
+std::string shell_expansion_message(int k) {
+  return "   Data directory " + std::to_string(k) + " (line " + std::to_string(config_line_of(k)) +
+         ") holds $, ` or \": not used.";
+}
+
+std::vector<std::string> missing_directory_advice(int k, std::string_view directory, bool not_a_directory) {
+  const std::string line = std::to_string(config_line_of(k));
+  if (not_a_directory) {
+    return {data_directory_named(k, directory) + " names a file, not a directory.",
+            "Correct line " + line + " of KARVENT.CFG; a data directory ends in \"/\"."};
+  }
+  return {data_directory_named(k, directory) + " does not exist.",
+          "Create it (mkdir -p '" + std::string(directory) + "') or correct line " + line + " of KARVENT.CFG."};
+}
+
+std::optional<MissingDirectory> missing_directory(std::string_view prefix) {
+  // The directory the index path lies in: "notes/" gives notes, "notes"
+  // (no slash) the working directory, where notesKARVENT.KEY would be.
+  const std::string utf8 = cp437_to_utf8(std::string(prefix) + "X");
+  const std::string dir = cmd::split_last_component(utf8).dir;
+  struct stat info;
+  if (::stat(dir.empty() ? "." : dir.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return std::nullopt;
+    return MissingDirectory{utf8_to_cp437(dir), true};
+  }
+  if (errno != ENOENT && errno != ENOTDIR) return std::nullopt;  // the open then says why
+  return MissingDirectory{utf8_to_cp437(dir), errno == ENOTDIR};
+}
+
+}  // namespace karvent

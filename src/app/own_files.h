@@ -1,0 +1,30 @@
+// The catalogue's own files (KARVENT.CFG, KARVENT.KEY, KILL.FIL and the data
+// archive) are found as DOS finds them: by their exact name and, where that
+// does not exist, without regard to case, so that a catalogue copied from a
+// FAT disk in lower case works as it is. A file is created under its own
+// name only where none of that name exists in any case.
+//
+// Paths here are in code page 437, as the configuration lines hold them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace karvent {
+
+// The archiver's name for the data archive: zip adds ".zip" and unzip finds
+// KARDATA.zip by it.
+constexpr std::string_view kArchiveFileName = "KARDATA.zip";
+
+// `prefix` + `name`, with the last component as it exists on the disk in
+// any case where the exact name does not exist; as written where none does.
+std::string own_file_path(std::string_view prefix, std::string_view name);
+
+// The data archive path of a data directory, as the forms name it:
+// prefix + "KARDATA" while the archive is KARDATA.zip or does not exist yet;
+// the existing file's whole name (prefix + "KARDATA.ZIP", say) where it
+// exists only in another case, so that the store updates that one archive
+// and never makes a second beside it.
+std::string data_archive_path_for(std::string_view prefix);
+
+}  // namespace karvent
