@@ -24,6 +24,13 @@ constexpr std::size_t kLongestConfigLine = 65536;
 
 using ConfigLines = std::array<std::string, kConfigLineCount>;
 
+// The configuration that ships: tools found on a usual Linux machine, which
+// the shell expands each time a command runs, and the five data directories
+// of a new catalogue.
+constexpr std::array<std::string_view, kConfigLineCount> kDefaultConfigLines = {
+    "${VISUAL:-${EDITOR:-vi}}", "${PAGER:-less}", "unzip -o -qq", "zip -q", "", "",
+    "notes/",                   "recipes/",       "work/",        "letters/", "attic/"};
+
 // The eleven lines of the file's bytes, each turned into code page 437 (a
 // line of valid UTF-8 is decoded, any other is taken as code page 437
 // already). Fewer than eleven lines throw FatalError 62, a line of more
