@@ -73,20 +73,17 @@ class FileSource : public ByteSource {
 std::string lines_count(int count) { return std::to_string(count) + (count == 1 ? " line" : " lines"); }
 
 [[noreturn]] void throw_too_few_lines(int lines_read, bool lone_line_feeds) {
-  std::vector<std::string> advice{"KARVENT.CFG has " + lines_count(lines_read) +
-                                  "; it needs eleven, each ended by CR LF (carriage return, line feed)."};
-  if (lone_line_feeds) {
-    advice.push_back("Its lines end in line feeds only; convert them with:  sed -i 's/$/\\r/' KARVENT.CFG");
-  }
+  std::vector<std::string> advice{"KARVENT.CFG has " + lines_count(lines_read) + "; it needs eleven, each ending in CR LF."};
+  if (lone_line_feeds) advice.push_back("Its lines end in LF only; convert them:  sed -i 's/$/\\r/' KARVENT.CFG");
   throw FatalError(error_number::kReadPastEnd, std::move(advice));
 }
 
 [[noreturn]] void throw_line_too_long(int line_number) {
   const std::string line = std::to_string(line_number);
   throw FatalError(error_number::kNoRoomForText,
-                   {"Line " + line + " of KARVENT.CFG is longer than " + std::to_string(kLongestConfigLine) +
-                        " characters, which no configuration line is.",
-                    "Correct line " + line + " of KARVENT.CFG; it should be a text file of eleven lines."});
+                   {"Line " + line + " of KARVENT.CFG is over " + std::to_string(kLongestConfigLine) +
+                        " characters long: not a configuration.",
+                    "Correct KARVENT.CFG: it must be a text file of eleven short lines."});
 }
 
 ConfigLines read_lines(ByteSource& source) {

@@ -21,21 +21,19 @@ int config_line_of(int k) { return 6 + k; }
 
 namespace {
 
-std::string data_directory_named(int k, std::string_view directory) {
-  return "Data directory " + std::to_string(k) + " (line " + std::to_string(config_line_of(k)) +
-         " of KARVENT.CFG), " + std::string(directory) + ",";
-}
+// Short enough to leave the path room on its row.
+std::string config_line(int k) { return "Line " + std::to_string(config_line_of(k)) + " of KARVENT.CFG"; }
 
 }  // namespace
 
 std::vector<std::string> dos_path_advice(int k, std::string_view directory) {
-  return {data_directory_named(k, directory) + " is a DOS path, which names no Linux directory.",
-          "For a catalogue copied from DOS, run  karvent --from-dos  here; it converts the configuration."};
+  return {config_line(k) + " is a DOS path: " + std::string(directory),
+          "If this catalogue was copied from DOS, run  karvent --from-dos  here."};
 }
 
 std::vector<std::string> shell_expansion_advice(int k, std::string_view directory) {
-  return {data_directory_named(k, directory) + " holds $, ` or \", which a command line would expand.",
-          "Rename that directory and correct line " + std::to_string(config_line_of(k)) + " of KARVENT.CFG."};
+  return {config_line(k) + " holds $, ` or \", which a command line would expand: " + std::string(directory),
+          "Rename that directory and correct line " + std::to_string(config_line_of(k)) + "."};
 }
 
 std::string shell_expansion_message(int k) {
@@ -46,11 +44,11 @@ std::string shell_expansion_message(int k) {
 std::vector<std::string> missing_directory_advice(int k, std::string_view directory, bool not_a_directory) {
   const std::string line = std::to_string(config_line_of(k));
   if (not_a_directory) {
-    return {data_directory_named(k, directory) + " names a file, not a directory.",
-            "Correct line " + line + " of KARVENT.CFG; a data directory ends in \"/\"."};
+    return {config_line(k) + " names a file, not a directory: " + std::string(directory),
+            "Correct line " + line + "; a data directory ends in \"/\"."};
   }
-  return {data_directory_named(k, directory) + " does not exist.",
-          "Create it (mkdir -p '" + std::string(directory) + "') or correct line " + line + " of KARVENT.CFG."};
+  return {config_line(k) + " names a directory that does not exist: " + std::string(directory),
+          "Create it (mkdir -p '" + std::string(directory) + "') or correct line " + line + "."};
 }
 
 std::optional<MissingDirectory> missing_directory(std::string_view prefix) {

@@ -71,7 +71,10 @@ void enter_data_directory(Program& program, int k) {
   if (holds_shell_expansion(directory)) {
     throw FatalError(error_number::kBadFileName, shell_expansion_advice(k, directory));
   }
-  if (const std::optional<std::string> locked = enter_unless_locked(program, k)) throw_index_locked(*locked);
+  if (const std::optional<std::string> locked = enter_unless_locked(program, k)) {
+    program.current_data_directory = directory;  // the exit's test then finds the index there
+    throw_index_locked(*locked);
+  }
 }
 
 void switch_data_directory(Program& program) {

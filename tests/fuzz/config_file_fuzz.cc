@@ -1,5 +1,6 @@
 // The configuration reader on any file contents: it gives eleven lines or
-// error 62, and the lines it gives are the file's, nothing lost or added.
+// error 62 (or 14 for a line no configuration holds), and the lines it gives
+// are the file's, nothing lost or added.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -65,8 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     lines = karvent::parse_config_lines(bytes);
   } catch (const karvent::FatalError& error) {
+    // Only a line longer than any configuration holds is refused as such.
+    if (error.number() == karvent::error_number::kNoRoomForText) {
+      FUZZ_REQUIRE(size > karvent::kLongestConfigLine);
+      return 0;
+    }
     FUZZ_REQUIRE(error.number() == karvent::error_number::kReadPastEnd);
     FUZZ_REQUIRE(line_ends < karvent::kConfigLineCount);
+    FUZZ_REQUIRE(!error.advice().empty());
     return 0;
   }
   FUZZ_REQUIRE(line_ends >= karvent::kConfigLineCount - 1);

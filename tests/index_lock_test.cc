@@ -1,0 +1,172 @@
+// One catalogue per data directory: the index is locked while it is open,
+// a second opener is told who holds it, and DIR to a locked index stays
+// where it was with its own index still locked.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/data_directory_switch.h"
+#include "app/fatal_error.h"
+#include "index/index_file.h"
+#include "support/catalogue_fixture.h"
+#include "support/fatal_error_number.h"
+
+namespace karvent {
+namespace {
+
+// Another process that holds a write lock on a file until it is let go.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::string& path) {
+    int ready[2];
+    if (::pipe(ready) != 0 || ::pipe(release_) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0666);
+      struct flock lock {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      const char answer = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+      if (::write(ready[1], &answer, 1) != 1) std::_Exit(1);
+      char ignored;
+      ::close(release_[1]);
+      while (::read(release_[0], &ignored, 1) > 0) {
+      }
+      std::_Exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release_[0]);
+    char answer = 'n';
+    if (::read(ready[0], &answer, 1) != 1 || answer != 'y') throw std::runtime_error("the holder could not lock");
+    ::close(ready[0]);
+  }
+  ~LockHolder() { release(); }
+  void release() {
+    if (pid_ <= 0) return;
+    ::close(release_[1]);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_[2] = {-1, -1};
+};
+
+// The process that holds a lock on `path`, as a third process sees it.
+std::optional<pid_t> seen_holder(const std::string& path) {
+  int answer[2];
+  if (::pipe(answer) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    pid_t holder = 0;
+    if (fd >= 0 && ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) holder = probe.l_pid;
+    if (::write(answer[1], &holder, sizeof holder) != sizeof holder) std::_Exit(1);
+    std::_Exit(0);
+  }
+  ::close(answer[1]);
+  pid_t holder = 0;
+  const bool got = ::read(answer[0], &holder, sizeof holder) == sizeof holder;
+  ::close(answer[0]);
+  ::waitpid(child, nullptr, 0);
+  if (!got || holder == 0) return std::nullopt;
+  return holder;
+}
+
+class IndexLock : public CatalogueFixture {};
+
+TEST_F(IndexLock, TheOpenIndexIsHeldByThisProcess) {
+  EXPECT_EQ(seen_holder(index_path()), ::getpid());
+  program.index.close();
+  EXPECT_EQ(seen_holder(index_path()), std::nullopt);
+}
+
+TEST_F(IndexLock, ASecondOpenerGets70NamingTheIndexAndTheHolder) {
+  program.index.close();
+  LockHolder holder(index_path());
+  IndexFile second;
+  try {
+    second.open("data/KARVENT.KEY");
+    FAIL() << "opened an index that another process holds";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.number(), 70);
+    ASSERT_FALSE(error.advice().empty());
+    EXPECT_EQ(error.advice()[0],
+              "data/KARVENT.KEY is in use by another karvent (process " + std::to_string(holder.pid()) + ").");
+  }
+  EXPECT_FALSE(second.is_open());
+  holder.release();  // the lock goes with its process
+  second.open("data/KARVENT.KEY");
+  EXPECT_TRUE(second.is_open());
+}
+
+TEST_F(IndexLock, StartUpOnALockedIndexIs70) {
+  program.index.close();
+  LockHolder holder(index_path());
+  EXPECT_EQ(fatal_error_number([&] { enter_data_directory(program, 1); }), 70);
+}
+
+TEST_F(IndexLock, DirToALockedIndexSaysSoAndStaysWithItsOwnIndexLocked) {
+  std::filesystem::create_directory("two");
+  LockHolder holder((dir.path() / "two" / "KARVENT.KEY").string());
+  screen.type("2");
+  screen.type("");  // the message line's ENTER
+  switch_data_directory(program);
+  EXPECT_EQ(screen.row_trimmed(21), "   two/KARVENT.KEY is in use by another karvent (process " +
+                                        std::to_string(holder.pid()) + "). ENTER?");
+  EXPECT_EQ(program.current_data_directory, "data/");
+  EXPECT_EQ(program.data_archive_path, "data/KARDATA");
+  EXPECT_EQ(seen_holder(index_path()), ::getpid());
+  put_record(1, 'Y', "Still here");
+  program.index.read(1);
+  EXPECT_EQ(program.index.description().substr(0, 10), "Still here");
+}
+
+TEST_F(IndexLock, DirToTheCurrentDirectoryKeepsItsLock) {
+  screen.type("1");
+  switch_data_directory(program);
+  EXPECT_EQ(program.current_data_directory, "data/");
+  EXPECT_EQ(seen_holder(index_path()), ::getpid());
+}
+
+TEST_F(IndexLock, DirToAnotherDirectoryMovesTheLock) {
+  std::filesystem::create_directory("two");
+  screen.type("2");
+  switch_data_directory(program);
+  EXPECT_EQ(seen_holder(index_path()), std::nullopt);
+  EXPECT_EQ(seen_holder((dir.path() / "two" / "KARVENT.KEY").string()), ::getpid());
+}
+
+// An index that can only be read holds a read lock: a writer is kept out,
+// and the holder is still named. Run as a user so the permissions bind.
+TEST_F(IndexLock, AReadOnlyIndexIsLockedForReading) {
+  program.index.close();
+  write_file(index_path(), CatalogueFixture::record('Y', "Read only"));
+  chmod(index_path().c_str(), 0444);
+  chmod(dir.path().c_str(), 0755);
+  chmod((dir.path() / "data").c_str(), 0755);
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && setuid(65534) != 0) std::_Exit(2);
+        IndexFile read_only;
+        read_only.open(index_path());
+        read_only.read(1);
+        if (read_only.description().substr(0, 9) != "Read only") std::_Exit(3);
+        const std::optional<pid_t> holder = seen_holder(index_path());
+        std::_Exit(holder == ::getpid() ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace karvent
