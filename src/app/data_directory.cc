@@ -23,6 +23,7 @@ namespace {
 
 // Short enough to leave the path room on its row.
 std::string config_line(int k) { return "Line " + std::to_string(config_line_of(k)) + " of KARVENT.CFG"; }
+std::string in_config_line(int k) { return "line " + std::to_string(config_line_of(k)) + " of KARVENT.CFG"; }
 
 }  // namespace
 
@@ -32,8 +33,9 @@ std::vector<std::string> dos_path_advice(int k, std::string_view directory) {
 }
 
 std::vector<std::string> shell_expansion_advice(int k, std::string_view directory) {
-  return {config_line(k) + " holds $, ` or \", which a command line would expand: " + std::string(directory),
-          "Rename that directory and correct line " + std::to_string(config_line_of(k)) + "."};
+  return {config_line(k) + " holds $, ` or \": " + std::string(directory),
+          "A command line would expand them; rename the directory and correct line " +
+              std::to_string(config_line_of(k)) + "."};
 }
 
 std::string shell_expansion_message(int k) {
@@ -44,10 +46,10 @@ std::string shell_expansion_message(int k) {
 std::vector<std::string> missing_directory_advice(int k, std::string_view directory, bool not_a_directory) {
   const std::string line = std::to_string(config_line_of(k));
   if (not_a_directory) {
-    return {config_line(k) + " names a file, not a directory: " + std::string(directory),
+    return {"Not a directory: " + std::string(directory) + " (" + in_config_line(k) + ")",
             "Correct line " + line + "; a data directory ends in \"/\"."};
   }
-  return {config_line(k) + " names a directory that does not exist: " + std::string(directory),
+  return {"No such directory: " + std::string(directory) + " (" + in_config_line(k) + ")",
           "Create it (mkdir -p '" + std::string(directory) + "') or correct line " + line + "."};
 }
 

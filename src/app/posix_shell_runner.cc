@@ -23,8 +23,8 @@ int PosixShellRunner::run(const std::string& text) {
   const ChildOutcome outcome = run_child(std::move(arguments));
   if (outcome.spawn_error != 0) {
     const int number = outcome.spawn_error == ENOMEM ? error_number::kOutOfMemory : error_number::kCannotStartInterpreter;
-    throw FatalError(number, {"The command interpreter " + utf8_to_cp437(interpreter_) +
-                                  " cannot be started: " + std::strerror(outcome.spawn_error) + ".",
+    throw FatalError(number, {"Cannot start the interpreter " + utf8_to_cp437(interpreter_) + ": " +
+                                  std::strerror(outcome.spawn_error) + ".",
                               "Set COMSPEC to an interpreter that runs, or unset it to use karvent-cmd."});
   }
   return exit_status_of(outcome.wait_status);

@@ -31,17 +31,18 @@ make_catalogue() {
   printf '%s\r\n' "$editor" "$viewer" "$extract" "$store" "" "" "data/" "two/" "" "" "" > "$dir/KARVENT.CFG"
 }
 
-# Starts karvent in DIR inside a fresh tmux terminal of COLUMNS x ROWS. The
+# Starts karvent in DIR inside a fresh tmux terminal of COLUMNS x ROWS,
+# after PREFIX on its command line (e.g. "env COMSPEC=/x"), if given. The
 # wrapper records the terminal modes before and after and the exit status,
 # writes AFTER where the cursor was left, and, once the test has read the
 # screen, 30 lines and BOTTOM: a scroll region left behind would keep BOTTOM
 # off the last row.
 start_karvent() {
-  local dir=$1 columns=${2:-80} rows=${3:-25}
+  local dir=$1 columns=${2:-80} rows=${3:-25} prefix=${4:-}
   cat > "$WORK/wrapper.sh" <<WRAPPER
 cd "$dir"
 stty -g > "$WORK/modes.before"
-"$KARVENT" 2> "$WORK/stderr"
+$prefix "$KARVENT" 2> "$WORK/stderr"
 echo \$? > "$WORK/status.tmp"
 stty -g > "$WORK/modes.after"
 echo AFTER

@@ -116,6 +116,7 @@ TEST_F(FullDisk, SetEndsWithError61AndKeepsTheRecordsWrittenBeforeIt) {
   EXPECT_NE(output.find("The program got an error code of:  61 "), std::string::npos);
   EXPECT_NE(output.find("CHECK your karvent.cfg file to make sure all the paths etc "), std::string::npos);
   EXPECT_EQ(output.find("WAS NOT FOUND"), std::string::npos);
+  EXPECT_NE(output.find("The disk is full: make room on it, then start karvent again."), std::string::npos);
 
   const int failed_at = last_count_shown(output);
   ASSERT_GT(failed_at, 1);

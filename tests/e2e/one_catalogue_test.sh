@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# One catalogue per data directory: a second karvent on the same index ends
+# with error 70 naming the first, which goes on working; DIR to an index that
+# another karvent holds says so and stays.
+source "$(dirname "$0")/lib.sh" "$@"
+
+CAT=$WORK/cat
+make_catalogue "$CAT" "sh -c 'echo edited >> \"\$0\"'"
+for ((n = 1; n <= 999; n++)); do printf 'N%-30s' '...... Not used'; done > "$CAT/data/KARVENT.KEY"
+
+# The second catalogue runs in a terminal of its own, beside the test's.
+start_second() {
+  local dir=$1
+  rm -f "$WORK/second.status"
+  tmx new-session -d -s second -x 80 -y 25 \
+    "cd '$dir' && '$KARVENT'; echo \$? > '$WORK/second.status'; exec sleep 600"
+}
+second_screen() { tmx capture-pane -p -t second; }
+second_row() { second_screen | sed -n "${1}p" | sed 's/[[:space:]]*$//'; }
+
+start_karvent "$CAT"
+wait_for "COLOR MONITOR? Y/N ?"
+type_line n
+wait_for "Command:"
+first=$(karvent_pid)
+
+start_second "$CAT"
+wait_for_file "$WORK/second.status" || fail "the second catalogue did not end"
+[ "$(cat "$WORK/second.status")" = 70 ] || fail "the second catalogue ended with $(cat "$WORK/second.status"), not 70"
+[ "$(second_row 5)" = "The program got an error code of:  70" ] || fail "second: row 5 reads [$(second_row 5)]"
+[ "$(second_row 12)" = "data/KARVENT.KEY is in use by another karvent (process $first)." ] ||
+  fail "second: row 12 reads [$(second_row 12)]"
+tmx kill-session -t second
+
+# The first goes on: a new entry is described and stored.
+type_line e
+wait_for "File #: ?"
+type_line 5
+wait_for "Update the description? Y/N or QUIT ?"
+type_line y
+wait_for "ENTER New description"
+type_line "Written while locked"
+wait_for "Command:"
+screen | grep -qF "5  Written while locked" || fail "entry 5 is not listed"
+[ "$(unzip -p "$CAT/data/KARDATA.zip" 5)" = edited ] || fail "entry 5 was not stored"
+
+# DIR to a data directory whose index another catalogue holds.
+OTHER=$WORK/other
+mkdir -p "$OTHER"
+printf '%s\r\n' true true 'unzip -o -qq' 'zip -q' '' '' "$CAT/two/" '' '' '' '' > "$OTHER/KARVENT.CFG"
+start_second "$OTHER"
+for _ in $(seq 1 100); do second_screen | grep -qF "COLOR MONITOR" && break; sleep 0.1; done
+holder=$(pgrep -P "$(tmx display-message -p -t second '#{pane_pid}')" -x karvent) || fail "the second catalogue is not running"
+type_line dir
+wait_for "Enter the number of the desired directory"
+type_line 2
+wait_for "is in use by another karvent"
+expect_row 21 "   two/KARVENT.KEY is in use by another karvent (process $holder). ENTER?"
+type_line ""
+wait_for "Command:"
+screen | grep -qF "5  Written while locked" || fail "DIR left data/"
+type_line q
+expect_exit 0
+expect_terminal_restored
+tmx kill-session -t second 2>/dev/null || true
+echo "PASS"
