@@ -2,6 +2,8 @@
 // through the real shell runner, karvent-cmd, zip and unzip, on archives of
 // 10, 100 and 999 members of 4 KiB each: the time of each sequence, how it
 // grows with the archive, and the time of each command text on its own.
+// Then what looking at how the steps ended costs a command: a record write
+// kept for putting back, against a plain one.
 //
 //   karvent_sequence_bench BUILD_DIR [REPEATS]
 #include <fcntl.h>
@@ -21,6 +23,7 @@
 #include "app/program.h"
 #include "app/shell_runner.h"
 #include "entries/entry_commands.h"
+#include "entries/record_undo.h"
 #include "screen/screen_model.h"
 #include "support/bench_support.h"
 
@@ -31,8 +34,8 @@ constexpr size_t kMemberSize = 4096;
 constexpr int kArchiveSizes[] = {10, 100, 999};
 
 const std::vector<std::string> kEditForms = {"extract", "editor", "store", "delete", "delete leftovers"};
-const std::vector<std::string> kCopyForms = {"extract", "copy", "store source", "store target", "delete source",
-                                             "delete target"};
+const std::vector<std::string> kCopyForms = {"extract",      "copy",          "store source",
+                                             "store target", "delete source", "delete target"};
 
 double milliseconds_now() {
   timespec now{};
@@ -136,6 +139,38 @@ void report_sequence(const std::string& name, int size, const SequenceTimes& tim
   print_note(where);
 }
 
+// The one piece of work a command does beyond the run of its texts when it
+// looks at how they ended: a record write reads the old bytes first. The
+// status checks themselves are a comparison with 0 each.
+struct UndoCost {
+  double plain_microseconds = 0;
+  double kept_microseconds = 0;
+};
+
+UndoCost measure_record_undo() {
+  constexpr int kWrites = 20000;
+  ScratchDirectory scratch("undo");
+  ScreenModel screen;
+  TimedShell unused_shell;
+  Program program{screen, unused_shell};
+  open_catalogue(program, scratch.path() / "data", 500);
+  program.index.set_not_used();
+  std::vector<double> plain;
+  std::vector<double> kept;
+  for (int round = 0; round < 5; ++round) {
+    double start = milliseconds_now();
+    for (int k = 0; k < kWrites; ++k) program.index.write(1 + k % 999);
+    plain.push_back((milliseconds_now() - start) * 1e3 / kWrites);
+    start = milliseconds_now();
+    for (int k = 0; k < kWrites; ++k) {
+      RecordUndo undo(program.index);  // one per command, as E, C, M, I and K make it
+      undo.write(1 + k % 999);
+    }
+    kept.push_back((milliseconds_now() - start) * 1e3 / kWrites);
+  }
+  return {median(plain), median(kept)};
+}
+
 }  // namespace
 }  // namespace karvent::bench
 
@@ -171,6 +206,12 @@ int main(int argc, char** argv) {
     }
     print_figure("E growth, 999 members / 10", fixed(edit_medians[999] / edit_medians[10], 2) + " x");
     print_figure("C growth, 999 members / 10", fixed(copy_medians[999] / copy_medians[10], 2) + " x");
+    const UndoCost undo = measure_record_undo();
+    print_figure("record write, plain", fixed(undo.plain_microseconds, 2) + " us");
+    print_figure("record write kept for putting back", fixed(undo.kept_microseconds, 2) + " us");
+    print_note("a C sequence writes one record and an M two: " +
+               fixed(2 * (undo.kept_microseconds - undo.plain_microseconds), 2) + " us more at most, beside " +
+               fixed(copy_medians[10], 1) + " ms for the whole C sequence");
     return 0;
   } catch (const std::exception& failure) {
     std::filesystem::current_path(start);

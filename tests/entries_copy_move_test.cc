@@ -18,8 +18,9 @@ using Commands = std::vector<std::string>;
 
 const Commands kCopy12To40 = {"unzip -o -qq data/KARDATA 12", "COPY  12  40", "zip -q data/KARDATA 12",
                               "zip -q data/KARDATA 40",       "DEL  12",      "DEL  40"};
-const Commands kMove12To40 = {"unzip -o -qq data/KARDATA 12", "COPY  12  40", "COPY data/KILL.FIL  12",
-                              "zip -q data/KARDATA 12",       "zip -q data/KARDATA 40", "DEL  12",
+// The target is stored before the source is blanked.
+const Commands kMove12To40 = {"unzip -o -qq data/KARDATA 12", "COPY  12  40", "zip -q data/KARDATA 40",
+                              "COPY data/KILL.FIL  12",       "zip -q data/KARDATA 12", "DEL  12",
                               "DEL  40"};
 
 class CopyMove : public CatalogueFixture {
@@ -81,8 +82,8 @@ TEST_F(CopyMove, WithAnEmptyDataDirectoryTheKillFileIsNamedBare) {
   program.index.write(12);
   type({"12", "40"});
   move_entry(program);
-  EXPECT_EQ(shell.commands, (Commands{"unzip -o -qq KARDATA 12", "COPY  12  40", "COPY KILL.FIL  12",
-                                      "zip -q KARDATA 12", "zip -q KARDATA 40", "DEL  12", "DEL  40"}));
+  EXPECT_EQ(shell.commands, (Commands{"unzip -o -qq KARDATA 12", "COPY  12  40", "zip -q KARDATA 40",
+                                      "COPY KILL.FIL  12", "zip -q KARDATA 12", "DEL  12", "DEL  40"}));
 }
 
 TEST_F(CopyMove, LeadingZerosAreDroppedFromTheNumberTexts) {

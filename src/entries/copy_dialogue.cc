@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "app/program.h"
+#include "entries/record_undo.h"
+#include "entries/sequence_failures.h"
 #include "entries/shell_forms.h"
 #include "screen/prompts.h"
 
@@ -14,29 +16,102 @@ namespace {
 constexpr std::string_view kSourceInactive = "      File 1 must be active... Try again";
 constexpr std::string_view kTargetActive = "      File 2 must be inactive... Try again";
 
-std::vector<std::string> copy_forms(const Program& program, SourceAndTarget numbers, CopyKind kind) {
+struct CopyForms {
+  std::string extract, copy, blank, store_source, store_target, remove_source, remove_target;
+};
+
+CopyForms copy_forms(const Program& program, SourceAndTarget numbers) {
   const int source = numbers.source;
   const int target = numbers.target;
-  std::vector<std::string> forms{extract_form(program, source), copy_form(source, target)};
-  // Blanked before it is stored, so the source's member keeps only the kill file's text.
-  if (kind == CopyKind::kMove) forms.push_back(blank_form(program, source));
-  forms.push_back(store_form(program, source));
-  forms.push_back(store_form(program, target));
-  forms.push_back(delete_form(source));
-  forms.push_back(delete_form(target));
-  return forms;
+  return {extract_form(program, source),
+          copy_form(source, target),
+          blank_form(program, source),
+          store_form(program, source),
+          store_form(program, target),
+          delete_form(source),
+          delete_form(target)};
 }
 
-void write_target(Program& program, int target, const std::string& description) {
+// C: extract, copy, store source, store target, delete both. M stores the
+// target before it blanks the source, so that the source is never blanked
+// while its text has no second home: extract, copy, store target, blank,
+// store source, delete both.
+std::vector<std::string> in_order(const CopyForms& forms, CopyKind kind) {
+  if (kind == CopyKind::kCopy) {
+    return {forms.extract,      forms.copy,          forms.store_source,
+            forms.store_target, forms.remove_source, forms.remove_target};
+  }
+  return {forms.extract,      forms.copy,          forms.store_target, forms.blank,
+          forms.store_source, forms.remove_source, forms.remove_target};
+}
+
+// The source's member is never changed before the target's text is safe,
+// so the working copies this command made can always go. A file of that
+// name that a failed extract or copy did not make is none of its own (it
+// may be the text a failed store kept) and stays.
+void remove_working_copies(Program& program, const CopyForms& forms, bool extracted, bool copied) {
+  if (extracted) run_shell(program, forms.remove_source);
+  if (copied) run_shell(program, forms.remove_target);
+}
+
+// A failed extract or copy leaves the target without its text: its record
+// goes back and nothing is stored.
+std::optional<std::string> run_copy_sequence(Program& program, const CopyForms& forms, SourceAndTarget numbers,
+                                             RecordUndo& undo) {
+  const bool extracted = step_worked(program, forms.extract);
+  const bool copied = step_worked(program, forms.copy);
+  if (!extracted || !copied) {
+    undo.put_back(numbers.target);
+    remove_working_copies(program, forms, extracted, copied);
+    return extracted ? copy_failed_both_kept(numbers.source, numbers.target) : extract_failed_both_kept(numbers.source);
+  }
+  const bool source_stored = step_worked(program, forms.store_source);
+  const bool target_stored = step_worked(program, forms.store_target);
+  if (!target_stored) undo.put_back(numbers.target);
+  remove_working_copies(program, forms, true, true);
+  if (!target_stored) return store_failed_both_kept(numbers.target);
+  if (!source_stored) return store_failed_left_as_it_was(numbers.source);
+  return std::nullopt;
+}
+
+// Until the target is stored both entries go back as they were; once it
+// is, a source that cannot be blanked or stored stays active beside its copy.
+std::optional<std::string> run_move_sequence(Program& program, const CopyForms& forms, SourceAndTarget numbers,
+                                             RecordUndo& undo) {
+  const int source = numbers.source;
+  const int target = numbers.target;
+  std::optional<std::string> failure;
+  const bool extracted = step_worked(program, forms.extract);
+  const bool copied = step_worked(program, forms.copy);
+  if (!extracted || !copied) {
+    failure = extracted ? copy_failed_both_kept(source, target) : extract_failed_both_kept(source);
+  } else if (!step_worked(program, forms.store_target)) {
+    failure = store_failed_both_kept(target);
+  }
+  if (failure) {
+    undo.put_back(target);
+    undo.put_back(source);
+  } else if (!step_worked(program, forms.blank)) {
+    failure = blank_failed_beside_copy(source, target);
+    undo.put_back(source);
+  } else if (!step_worked(program, forms.store_source)) {
+    failure = store_failed_beside_copy(source, target);
+    undo.put_back(source);
+  }
+  remove_working_copies(program, forms, extracted, copied);
+  return failure;
+}
+
+void write_target(Program& program, int target, const std::string& description, RecordUndo& undo) {
   program.index.set_status('Y');
   program.index.set_description(description);
-  program.index.write(target);
+  undo.write(target);
 }
 
-void write_source_inactive(Program& program, int source) {
+void write_source_inactive(Program& program, int source, RecordUndo& undo) {
   program.index.read(source);
   program.index.set_not_used();
-  program.index.write(source);
+  undo.write(source);
 }
 
 }  // namespace
@@ -75,8 +150,8 @@ std::optional<SourceAndTarget> ask_source_and_target(Program& program) {
 void copy_or_move_entry(Program& program, CopyKind kind) {
   const std::optional<SourceAndTarget> numbers = ask_source_and_target(program);
   if (!numbers) return;
-  const std::vector<std::string> forms = copy_forms(program, *numbers, kind);
-  if (!forms_fit(program, forms)) return;
+  const CopyForms forms = copy_forms(program, *numbers);
+  if (!forms_fit(program, in_order(forms, kind))) return;
 
   IndexFile& index = program.index;
   index.read(numbers->source);
@@ -92,11 +167,13 @@ void copy_or_move_entry(Program& program, CopyKind kind) {
     show_message(program, kTargetActive);
     return;
   }
-  write_target(program, numbers->target, kept_description);
-  if (kind == CopyKind::kMove) write_source_inactive(program, numbers->source);
+  RecordUndo undo(index);
+  write_target(program, numbers->target, kept_description, undo);
+  if (kind == CopyKind::kMove) write_source_inactive(program, numbers->source, undo);
 
   show_working_notice(program, WorkingNotice::kA);
-  run_forms(program, forms);
+  report_failure(program, kind == CopyKind::kCopy ? run_copy_sequence(program, forms, *numbers, undo)
+                                                  : run_move_sequence(program, forms, *numbers, undo));
 }
 
 }  // namespace karvent

@@ -5,6 +5,8 @@
 
 #include "app/program.h"
 #include "entries/entry_commands.h"
+#include "entries/own_files_guard.h"
+#include "entries/sequence_failures.h"
 #include "entries/shell_forms.h"
 #include "screen/prompts.h"
 
@@ -12,6 +14,10 @@ namespace karvent {
 namespace {
 
 constexpr std::string_view kInactive = "    File is inactive...... try again";
+
+struct ExportForms {
+  std::string extract, copy_out, remove;
+};
 
 // Empty for a refused reply and for a number the index holds no record of.
 std::optional<int> ask_outgoing_number(Program& program) {
@@ -31,9 +37,22 @@ std::string ask_outgoing_name(Program& program) {
   return ask_field(program, " Name/path of the outgoing file: ");
 }
 
+// The copy out fails as a matter of course when the extract did, so the
+// extract's failure is the one named. Only a working copy the extract made
+// is deleted: any other file 12 may be the text a failed store kept.
+std::optional<std::string> run_export_sequence(Program& program, int n, const ExportForms& forms) {
+  const bool extracted = step_worked(program, forms.extract);
+  const bool exported = step_worked(program, forms.copy_out);
+  if (extracted) run_shell(program, forms.remove);
+  if (!extracted) return extract_failed(n);
+  if (!exported) return export_copy_failed(n);
+  return std::nullopt;
+}
+
 }  // namespace
 
-// Only reads: the index and the data archive stay as they were.
+// Only reads: the index and the data archive stay as they were, and no
+// file of the catalogue's own is ever the outgoing file.
 void export_entry(Program& program) {
   const std::optional<int> number = ask_outgoing_number(program);
   if (!number) return;
@@ -44,12 +63,15 @@ void export_entry(Program& program) {
   }
   const std::string outgoing_name = ask_outgoing_name(program);
   if (outgoing_name.empty()) return;
-  const std::vector<std::string> forms{extract_form(program, *number), export_form(*number, outgoing_name),
-                                       delete_form(*number)};
-  if (!forms_fit(program, forms)) return;
+  const ExportForms forms{extract_form(program, *number), export_form(*number, outgoing_name), delete_form(*number)};
+  if (!forms_fit(program, {forms.extract, forms.copy_out, forms.remove})) return;
+  if (names_an_own_file(program, outgoing_name, *number)) {
+    show_message(program, own_file_refusal(outgoing_name));
+    return;
+  }
 
   show_working_notice(program, WorkingNotice::kA);
-  run_forms(program, forms);
+  report_failure(program, run_export_sequence(program, *number, forms));
 }
 
 }  // namespace karvent

@@ -6,6 +6,8 @@
 #include "app/program.h"
 #include "entries/description_dialogue.h"
 #include "entries/entry_commands.h"
+#include "entries/record_undo.h"
+#include "entries/sequence_failures.h"
 #include "entries/shell_forms.h"
 #include "screen/prompts.h"
 
@@ -15,6 +17,10 @@ namespace {
 constexpr std::string_view kAlreadyActive = "    File is already active...... try again";
 // The typed description starts in column 43, under the first of the 30 full stops.
 constexpr std::string_view kDescriptionIndent = "                                          ";
+
+struct ImportForms {
+  std::string import, store, remove;
+};
 
 std::string ask_incoming_name(Program& program) {
   set_colour(program, 14);
@@ -45,6 +51,22 @@ std::string ask_new_description(Program& program) {
   return ask_line(program, kDescriptionIndent);
 }
 
+// Without the incoming file's text there is nothing to store; after a
+// failed store the working copy is the text's only copy in the catalogue's
+// reach, so it stays. Either way the entry is inactive as before.
+std::optional<std::string> run_import_sequence(Program& program, int n, const ImportForms& forms, RecordUndo& undo) {
+  if (!step_worked(program, forms.import)) {
+    undo.put_back(n);
+    return import_copy_failed(n);
+  }
+  if (!step_worked(program, forms.store)) {
+    undo.put_back(n);
+    return store_failed_text_kept(n);
+  }
+  run_shell(program, forms.remove);
+  return std::nullopt;
+}
+
 }  // namespace
 
 void import_file(Program& program) {
@@ -52,9 +74,8 @@ void import_file(Program& program) {
   if (incoming_name.empty()) return;
   const std::optional<int> number = ask_target_number(program);
   if (!number) return;
-  const std::vector<std::string> forms{import_form(incoming_name, *number), store_form(program, *number),
-                                       delete_form(*number)};
-  if (!forms_fit(program, forms)) return;
+  const ImportForms forms{import_form(incoming_name, *number), store_form(program, *number), delete_form(*number)};
+  if (!forms_fit(program, {forms.import, forms.store, forms.remove})) return;
 
   IndexFile& index = program.index;
   index.read(*number);
@@ -67,12 +88,13 @@ void import_file(Program& program) {
     show_message(program, kDescriptionTooLong);
     return;
   }
+  RecordUndo undo(index);
   index.set_status('Y');
   index.set_description(description);
-  index.write(*number);
+  undo.write(*number);
 
   show_working_notice(program, WorkingNotice::kB);
-  run_forms(program, forms);
+  report_failure(program, run_import_sequence(program, *number, forms, undo));
 }
 
 }  // namespace karvent

@@ -5,6 +5,8 @@
 
 #include "app/program.h"
 #include "entries/entry_commands.h"
+#include "entries/record_undo.h"
+#include "entries/sequence_failures.h"
 #include "entries/shell_forms.h"
 #include "screen/prompts.h"
 
@@ -12,6 +14,10 @@ namespace karvent {
 namespace {
 
 constexpr std::string_view kAlreadyInactive = "         The file is already inactive......try again ";
+
+struct KillForms {
+  std::string blank, store, remove;
+};
 
 // Asks until the number lies from 1 to the capacity; empty when the reply
 // is refused by the entry-number check.
@@ -38,14 +44,28 @@ bool kill_confirmed(Program& program, const std::string& description) {
   return is_yes(ask_field(program, ""));
 }
 
+// The entry stays active with its text wherever blanking or storing fails.
+// A working copy the blank did not make is none of this command's, so it is
+// not deleted; the blanked one holds only the kill file's text.
+std::optional<std::string> run_kill_sequence(Program& program, int n, const KillForms& forms, RecordUndo& undo) {
+  if (!step_worked(program, forms.blank)) {
+    undo.put_back(n);
+    return blank_failed_left_as_it_was(n);
+  }
+  const bool stored = step_worked(program, forms.store);
+  if (!stored) undo.put_back(n);
+  run_shell(program, forms.remove);
+  if (!stored) return store_failed_left_as_it_was(n);
+  return std::nullopt;
+}
+
 }  // namespace
 
 void kill_entry(Program& program) {
   const std::optional<int> number = ask_number_to_kill(program);
   if (!number) return;
-  const std::vector<std::string> forms{blank_form(program, *number), store_form(program, *number),
-                                       delete_form(*number)};
-  if (!forms_fit(program, forms)) return;
+  const KillForms forms{blank_form(program, *number), store_form(program, *number), delete_form(*number)};
+  if (!forms_fit(program, {forms.blank, forms.store, forms.remove})) return;
 
   IndexFile& index = program.index;
   index.read(*number);
@@ -54,11 +74,12 @@ void kill_entry(Program& program) {
     return;
   }
   if (!kill_confirmed(program, index.description())) return;
+  RecordUndo undo(index);
   index.set_not_used();
-  index.write(*number);
+  undo.write(*number);
 
   show_working_notice(program, WorkingNotice::kA);
-  run_forms(program, forms);
+  report_failure(program, run_kill_sequence(program, *number, forms, undo));
 }
 
 }  // namespace karvent

@@ -73,10 +73,6 @@ bool forms_fit(Program& program, const std::vector<std::string>& forms) {
   return true;
 }
 
-void run_forms(Program& program, const std::vector<std::string>& forms) {
-  for (const std::string& form : forms) run_shell(program, form);
-}
-
 void show_working_notice(Program& program, WorkingNotice layout) {
   Console& console = program.console;
   console.clear();

@@ -50,9 +50,6 @@ std::string export_form(int n, std::string_view outgoing_name);
 // message line says so and the caller ends with nothing written or run.
 bool forms_fit(Program& program, const std::vector<std::string>& forms);
 
-// Runs the texts one after another; how each ended is never looked at.
-void run_forms(Program& program, const std::vector<std::string>& forms);
-
 enum class WorkingNotice {
   kA,  // "        Working........" on row 2, output from row 5
   kB,  // "         Working......." on row 4, output from row 7 (import)

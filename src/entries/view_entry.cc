@@ -5,6 +5,7 @@
 #include "app/program.h"
 #include "entries/entry_commands.h"
 #include "entries/entry_number_prompt.h"
+#include "entries/sequence_failures.h"
 #include "entries/shell_forms.h"
 #include "screen/prompts.h"
 
@@ -15,15 +16,23 @@ void view_entry(Program& program) {
   const std::optional<int> n = ask_file_number(program);
   if (!n) return;
   program.index.read(*n);
-  const std::vector<std::string> forms = {extract_form(program, *n), view_form(program, *n), delete_form(*n)};
-  if (!forms_fit(program, forms)) return;
+  const std::string extract = extract_form(program, *n);
+  const std::string view = view_form(program, *n);
+  const std::string remove = delete_form(*n);
+  if (!forms_fit(program, {extract, view, remove})) return;
   // Only "N" is refused: an unwritten record, status byte zero, is viewed.
   if (program.index.status() == 'N') {
     show_message(program, kFileInactive);
     return;
   }
   show_working_notice(program, WorkingNotice::kA);
-  run_forms(program, forms);
+  // The viewer takes the whole screen: what the archiver said is read
+  // first. A file 12 that the extract did not make is not this command's
+  // to delete: it may be the text a failed store kept.
+  const bool extracted = step_worked(program, extract);
+  if (!extracted) report_failure(program, extract_failed(*n));
+  run_shell(program, view);
+  if (extracted) run_shell(program, remove);
 }
 
 }  // namespace karvent

@@ -1,0 +1,111 @@
+#include "entries/own_files_guard.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <vector>
+
+#include "app/config_file.h"
+#include "app/own_files.h"
+#include "app/program.h"
+#include "cmd/dos_names.h"
+#include "index/initialise_index.h"
+#include "screen/cp437.h"
+
+namespace karvent {
+namespace {
+
+constexpr std::string_view kRefusalEnd = " is one of the catalogue's own files.";
+constexpr size_t kLongestMessage = 72;  // row 21 keeps 8 columns for " ENTER? "
+constexpr int kMostLinksFollowed = 40;  // as the kernel's own limit
+
+std::optional<struct stat> status_of(const std::string& path) {
+  struct stat info;
+  if (::stat(path.empty() ? "." : path.c_str(), &info) != 0) return std::nullopt;
+  return info;
+}
+
+bool is_directory(const std::string& path) {
+  const std::optional<struct stat> info = status_of(path);
+  return info && S_ISDIR(info->st_mode);
+}
+
+// Where COPY puts the working copy `source` for the target typed: an
+// existing file found in any case, a new name in a directory found in any
+// case, or the source's own name inside a directory.
+std::string copy_target(const std::string& source, const std::string& typed) {
+  const std::optional<std::string> found = cmd::find_path(typed);
+  if (!found) return cmd::path_for_new(typed);
+  if (!is_directory(*found)) return *found;
+  const std::string inside = cmd::join_path(*found, source);
+  return cmd::find_path(inside).value_or(inside);
+}
+
+// A symlink that points at nothing yet is opened through: the file is made
+// where its chain of links ends.
+std::string end_of_links(std::string path) {
+  for (int k = 0; k < kMostLinksFollowed; ++k) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string target(static_cast<size_t>(info.st_size) + 1, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<size_t>(length) >= target.size()) return path;
+    target.resize(static_cast<size_t>(length));
+    if (target.empty() || target.front() == '/') {
+      path = target;
+    } else {
+      path = cmd::join_path(cmd::split_last_component(path).dir, target);
+    }
+  }
+  return path;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The same file where both exist; otherwise, or also, the same name in any
+// case in the same directory, which covers a file still to be made and
+// another case of an own file's name.
+bool same_place(const std::string& target, const std::string& own) {
+  const std::optional<struct stat> target_file = status_of(target);
+  const std::optional<struct stat> own_file = status_of(own);
+  if (target_file && own_file && same_file(*target_file, *own_file)) return true;
+  const cmd::PathParts target_parts = cmd::split_last_component(target);
+  const cmd::PathParts own_parts = cmd::split_last_component(own);
+  if (!cmd::equals_ignoring_case(target_parts.name, own_parts.name)) return false;
+  const std::optional<struct stat> target_directory = status_of(target_parts.dir);
+  const std::optional<struct stat> own_directory = status_of(own_parts.dir);
+  return target_directory && own_directory && same_file(*target_directory, *own_directory);
+}
+
+// Each as the catalogue or its archiver names it; the archive also bare,
+// since unzip takes a file KARDATA for the archive before KARDATA.zip.
+std::vector<std::string> own_files(const Program& program) {
+  std::vector<std::string> files{std::string(kConfigFileName)};
+  for (const std::string& prefix : program.data_directories) {
+    for (const std::string_view name : {kIndexFileName, kKillFileName, kArchiveFileName, kDataArchiveName}) {
+      files.push_back(cp437_to_utf8(prefix + std::string(name)));
+    }
+  }
+  return files;
+}
+
+}  // namespace
+
+bool names_an_own_file(const Program& program, std::string_view outgoing_name, int n) {
+  const std::string target = end_of_links(copy_target(std::to_string(n), cp437_to_utf8(outgoing_name)));
+  for (const std::string& own : own_files(program)) {
+    const std::string own_on_disk = end_of_links(cmd::find_path(own).value_or(own));
+    if (same_place(target, own_on_disk)) return true;
+  }
+  return false;
+}
+
+std::string own_file_refusal(std::string_view outgoing_name) {
+  const size_t room = kLongestMessage - 3 - kRefusalEnd.size();
+  std::string shown(outgoing_name);
+  if (shown.size() > room) shown = "..." + shown.substr(shown.size() - (room - 3));
+  return "   " + shown + std::string(kRefusalEnd);
+}
+
+}  // namespace karvent

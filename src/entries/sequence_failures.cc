@@ -1,0 +1,73 @@
+#include "entries/sequence_failures.h"
+
+#include <sys/stat.h>
+
+#include "app/program.h"
+#include "screen/prompts.h"
+
+namespace karvent {
+namespace {
+
+std::string digits(int n) { return std::to_string(n); }
+
+}  // namespace
+
+bool step_worked(Program& program, const std::string& form) { return run_shell(program, form) == 0; }
+
+bool working_copy_exists(int n) {
+  struct stat info;
+  return ::stat(digits(n).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string extract_failed(int n) { return "   Extracting " + digits(n) + " from the archive failed."; }
+
+std::string extract_failed_both_kept(int source) {
+  return "   Extracting " + digits(source) + " from the archive failed; both are left as they were.";
+}
+
+std::string store_failed_text_kept(int n) {
+  return "   Storing " + digits(n) + " failed; your text is kept in the file " + digits(n) + " here.";
+}
+
+std::string store_failed_nothing_saved(int n) {
+  return "   Storing " + digits(n) + " failed; no file " + digits(n) + " was saved, so " + digits(n) +
+         " is left as it was.";
+}
+
+std::string import_copy_failed(int n) {
+  return "   Copying the incoming file failed; " + digits(n) + " is left as it was.";
+}
+
+std::string copy_failed_both_kept(int source, int target) {
+  return "   Copying " + digits(source) + " to " + digits(target) + " failed; both are left as they were.";
+}
+
+std::string store_failed_both_kept(int target) {
+  return "   Storing " + digits(target) + " failed; both are left as they were.";
+}
+
+std::string store_failed_left_as_it_was(int n) {
+  return "   Storing " + digits(n) + " failed; " + digits(n) + " is left as it was.";
+}
+
+std::string blank_failed_left_as_it_was(int n) {
+  return "   Blanking " + digits(n) + " failed; " + digits(n) + " is left as it was.";
+}
+
+std::string blank_failed_beside_copy(int source, int target) {
+  return "   Blanking " + digits(source) + " failed; " + digits(source) + " stays active beside its copy " +
+         digits(target) + ".";
+}
+
+std::string store_failed_beside_copy(int source, int target) {
+  return "   Storing " + digits(source) + " failed; " + digits(source) + " stays active beside its copy " +
+         digits(target) + ".";
+}
+
+std::string export_copy_failed(int n) { return "   Copying " + digits(n) + " to the outgoing file failed."; }
+
+void report_failure(Program& program, const std::optional<std::string>& message) {
+  if (message) show_message(program, *message);
+}
+
+}  // namespace karvent

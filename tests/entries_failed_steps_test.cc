@@ -1,0 +1,393 @@
+// The entry commands when a step of their sequence fails: which texts still
+// run, what the index holds afterwards, what the message line says and that
+// the redraw waited for Enter.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "entries/entry_commands.h"
+#include "entries/sequence_failures.h"
+#include "support/catalogue_fixture.h"
+
+namespace karvent {
+namespace {
+
+using Commands = std::vector<std::string>;
+using Texts = std::set<std::string>;
+
+const std::string kExtract12 = "unzip -o -qq data/KARDATA 12";
+const std::string kExtract30 = "unzip -o -qq data/KARDATA 30";
+const std::string kStore12 = "zip -q data/KARDATA 12";
+const std::string kStore30 = "zip -q data/KARDATA 30";
+const std::string kStore40 = "zip -q data/KARDATA 40";
+const std::string kCopy12To40 = "COPY  12  40";
+const std::string kBlank12 = "COPY data/KILL.FIL  12";
+const std::string kImport30 = "COPY notes.txt  30";
+const std::string kExport12 = "COPY  12 out.txt";
+
+// Where the catalogue stands before the command: after SET with entry 12
+// active ("Garden plan", a text in the archive) and 30 and 40 inactive; or
+// an index file of 0 bytes, every record unwritten.
+enum class Start { kCatalogue, kEmptyIndex };
+
+struct FailureCase {
+  const char* name;
+  void (*command)(Program&);
+  std::vector<std::string> replies;    // the command's own, without the message line's Enter
+  Texts failing;                       // these texts end with status 1, every other with 0
+  Commands run;                        // exactly these, in this order
+  std::map<int, std::string> changed;  // records that differ from before, as "Y" + description
+  std::string message;                 // on row 21; empty: no message and no wait
+  Start start = Start::kCatalogue;
+  bool editor_saves = true;  // the editor leaves a working copy
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+const Commands kEdit12 = {kExtract12, "editor  12", kStore12, "DEL  12", "DEL  12.*"};
+const Commands kEdit30 = {kExtract30, "editor  30", kStore30, "DEL  30", "DEL  30.*"};
+
+const FailureCase kCases[] = {
+    // E on entry 12, which has a text: no dialogue, no record write.
+    {"EditThatWorks", edit_entry, {"12"}, {}, kEdit12, {}, ""},
+    {"EditStoreFails",
+     edit_entry,
+     {"12"},
+     {kStore12},
+     {kExtract12, "editor  12", kStore12},
+     {},
+     "   Storing 12 failed; your text is kept in the file 12 here."},
+    {"EditExtractFails", edit_entry, {"12"}, {kExtract12}, kEdit12, {}, "   Extracting 12 from the archive failed."},
+    {"EditLeftoversNotFound", edit_entry, {"12"}, {"DEL  12.*"}, kEdit12, {}, ""},
+    // E on entry 30, still "Not used": the dialogue writes its record; the
+    // extract fails as it always does for an entry without a text.
+    {"NewEntryStored", edit_entry, {"30", "Y", "Roses"}, {kExtract30}, kEdit30, {{30, "YRoses"}}, ""},
+    {"NewEntryStoreFails",
+     edit_entry,
+     {"30", "Y", "Roses"},
+     {kExtract30, kStore30},
+     {kExtract30, "editor  30", kStore30},
+     {},
+     "   Storing 30 failed; your text is kept in the file 30 here."},
+    {"NewEntryNothingSaved",
+     edit_entry,
+     {"30", "Y", "Roses"},
+     {kExtract30, kStore30},
+     {kExtract30, "editor  30", kStore30},
+     {},
+     "   Storing 30 failed; no file 30 was saved, so 30 is left as it was.",
+     Start::kCatalogue,
+     false},
+
+    {"ViewThatWorks", view_entry, {"12"}, {}, {kExtract12, "viewer  12", "DEL  12"}, {}, ""},
+    // No file 12 was made, so none is deleted.
+    {"ViewExtractFails",
+     view_entry,
+     {"12"},
+     {kExtract12},
+     {kExtract12, "viewer  12"},
+     {},
+     "   Extracting 12 from the archive failed."},
+
+    {"ExportThatWorks", export_entry, {"12", "out.txt"}, {}, {kExtract12, kExport12, "DEL  12"}, {}, ""},
+    {"ExportExtractFails",
+     export_entry,
+     {"12", "out.txt"},
+     {kExtract12, kExport12},
+     {kExtract12, kExport12},
+     {},
+     "   Extracting 12 from the archive failed."},
+    {"ExportCopyFails",
+     export_entry,
+     {"12", "out.txt"},
+     {kExport12},
+     {kExtract12, kExport12, "DEL  12"},
+     {},
+     "   Copying 12 to the outgoing file failed."},
+    {"ExportDeleteFindsNothing",
+     export_entry,
+     {"12", "out.txt"},
+     {"DEL  12"},
+     {kExtract12, kExport12, "DEL  12"},
+     {},
+     ""},
+
+    // C from 12 to 40.
+    {"CopyThatWorks",
+     copy_entry,
+     {"12", "40"},
+     {},
+     {kExtract12, kCopy12To40, kStore12, kStore40, "DEL  12", "DEL  40"},
+     {{40, "YGarden plan"}},
+     ""},
+    {"CopyExtractFails",
+     copy_entry,
+     {"12", "40"},
+     {kExtract12, kCopy12To40},
+     {kExtract12, kCopy12To40},
+     {},
+     "   Extracting 12 from the archive failed; both are left as they were."},
+    {"CopyCopyFails",
+     copy_entry,
+     {"12", "40"},
+     {kCopy12To40},
+     {kExtract12, kCopy12To40, "DEL  12"},
+     {},
+     "   Copying 12 to 40 failed; both are left as they were."},
+    {"CopyStoreOfSourceFails",
+     copy_entry,
+     {"12", "40"},
+     {kStore12},
+     {kExtract12, kCopy12To40, kStore12, kStore40, "DEL  12", "DEL  40"},
+     {{40, "YGarden plan"}},
+     "   Storing 12 failed; 12 is left as it was."},
+    {"CopyStoreOfTargetFails",
+     copy_entry,
+     {"12", "40"},
+     {kStore40},
+     {kExtract12, kCopy12To40, kStore12, kStore40, "DEL  12", "DEL  40"},
+     {},
+     "   Storing 40 failed; both are left as they were."},
+    {"CopyBothStoresFail",
+     copy_entry,
+     {"12", "40"},
+     {kStore12, kStore40},
+     {kExtract12, kCopy12To40, kStore12, kStore40, "DEL  12", "DEL  40"},
+     {},
+     "   Storing 40 failed; both are left as they were."},
+    {"CopyOnEmptyIndexCopyFails",
+     copy_entry,
+     {"12", "40"},
+     {kCopy12To40},
+     {kExtract12, kCopy12To40, "DEL  12"},
+     {},
+     "   Copying 12 to 40 failed; both are left as they were.",
+     Start::kEmptyIndex},
+
+    // M from 12 to 40.
+    {"MoveThatWorks",
+     move_entry,
+     {"12", "40"},
+     {},
+     {kExtract12, kCopy12To40, kStore40, kBlank12, kStore12, "DEL  12", "DEL  40"},
+     {{12, "N...... Not used"}, {40, "YGarden plan"}},
+     ""},
+    {"MoveCopyFails",
+     move_entry,
+     {"12", "40"},
+     {kCopy12To40},
+     {kExtract12, kCopy12To40, "DEL  12"},
+     {},
+     "   Copying 12 to 40 failed; both are left as they were."},
+    {"MoveStoreOfTargetFails",
+     move_entry,
+     {"12", "40"},
+     {kStore40},
+     {kExtract12, kCopy12To40, kStore40, "DEL  12", "DEL  40"},
+     {},
+     "   Storing 40 failed; both are left as they were."},
+    {"MoveBlankFails",
+     move_entry,
+     {"12", "40"},
+     {kBlank12},
+     {kExtract12, kCopy12To40, kStore40, kBlank12, "DEL  12", "DEL  40"},
+     {{40, "YGarden plan"}},
+     "   Blanking 12 failed; 12 stays active beside its copy 40."},
+    {"MoveStoreOfSourceFails",
+     move_entry,
+     {"12", "40"},
+     {kStore12},
+     {kExtract12, kCopy12To40, kStore40, kBlank12, kStore12, "DEL  12", "DEL  40"},
+     {{40, "YGarden plan"}},
+     "   Storing 12 failed; 12 stays active beside its copy 40."},
+    {"MoveOnEmptyIndexStoreOfTargetFails",
+     move_entry,
+     {"12", "40"},
+     {kStore40},
+     {kExtract12, kCopy12To40, kStore40, "DEL  12", "DEL  40"},
+     {},
+     "   Storing 40 failed; both are left as they were.",
+     Start::kEmptyIndex},
+
+    // I of notes.txt into 30.
+    {"ImportThatWorks",
+     import_file,
+     {"notes.txt", "30", "Roses"},
+     {},
+     {kImport30, kStore30, "DEL  30"},
+     {{30, "YRoses"}},
+     ""},
+    {"ImportCopyFails",
+     import_file,
+     {"notes.txt", "30", "Roses"},
+     {kImport30},
+     {kImport30},
+     {},
+     "   Copying the incoming file failed; 30 is left as it was."},
+    {"ImportStoreFails",
+     import_file,
+     {"notes.txt", "30", "Roses"},
+     {kStore30},
+     {kImport30, kStore30},
+     {},
+     "   Storing 30 failed; your text is kept in the file 30 here."},
+    {"ImportDeleteFindsNothing",
+     import_file,
+     {"notes.txt", "30", "Roses"},
+     {"DEL  30"},
+     {kImport30, kStore30, "DEL  30"},
+     {{30, "YRoses"}},
+     ""},
+    {"ImportOnEmptyIndexCopyFails",
+     import_file,
+     {"notes.txt", "30", "Roses"},
+     {kImport30},
+     {kImport30},
+     {},
+     "   Copying the incoming file failed; 30 is left as it was.",
+     Start::kEmptyIndex},
+
+    // K of entry 12.
+    {"KillThatWorks", kill_entry, {"12", "Y"}, {}, {kBlank12, kStore12, "DEL  12"}, {{12, "N...... Not used"}}, ""},
+    {"KillBlankFails",
+     kill_entry,
+     {"12", "Y"},
+     {kBlank12},
+     {kBlank12},
+     {},
+     "   Blanking 12 failed; 12 is left as it was."},
+    {"KillStoreFails",
+     kill_entry,
+     {"12", "Y"},
+     {kStore12},
+     {kBlank12, kStore12, "DEL  12"},
+     {},
+     "   Storing 12 failed; 12 is left as it was."},
+    {"KillOnEmptyIndexBlankFails",
+     kill_entry,
+     {"12", "Y"},
+     {kBlank12},
+     {kBlank12},
+     {},
+     "   Blanking 12 failed; 12 is left as it was.",
+     Start::kEmptyIndex},
+};
+
+class FailedSteps : public CatalogueFixture, public ::testing::WithParamInterface<FailureCase> {
+ protected:
+  void start(Start start) {
+    if (start == Start::kEmptyIndex) return;  // the fixture's index file is empty
+    put_all_inactive();
+    put_record(12, 'Y', "Garden plan");
+  }
+
+  // The bytes the index must hold afterwards: those before, with the
+  // changed records in place.
+  std::string expected_index(const std::string& before, const std::map<int, std::string>& changed) const {
+    std::string bytes = before;
+    for (const auto& [n, status_and_description] : changed) {
+      const std::string wanted = record(status_and_description[0], status_and_description.substr(1));
+      const size_t offset = static_cast<size_t>(n - 1) * kRecordSize;
+      if (bytes.size() < offset + kRecordSize) bytes.resize(offset + kRecordSize, '\0');
+      bytes.replace(offset, kRecordSize, wanted);
+    }
+    return bytes;
+  }
+};
+
+TEST_P(FailedSteps, RunOnlyWhatIsSafeAndSayWhatFailed) {
+  const FailureCase& c = GetParam();
+  start(c.start);
+  const std::string before = index_bytes();
+  shell.status = [&](const std::string& text) { return c.failing.count(text) ? 1 : 0; };
+  // An editor that saves leaves the working copy the store then finds.
+  shell.effect = [&](const std::string& text) {
+    if (c.editor_saves && text.starts_with("editor ")) write_file(text.substr(8), "typed text\n");
+  };
+  for (const std::string& reply : c.replies) screen.type(reply);
+  screen.type("");  // the message line's Enter, when it asks
+
+  c.command(program);
+
+  EXPECT_EQ(shell.commands, c.run);
+  EXPECT_EQ(index_bytes(), expected_index(before, c.changed));
+  if (c.message.empty()) {
+    EXPECT_EQ(screen.replies_left(), 1u) << "a sequence that worked waited";
+    EXPECT_EQ(screen.row_trimmed(21), "");
+  } else {
+    EXPECT_EQ(screen.replies_left(), 0u) << "the redraw did not wait for Enter";
+    EXPECT_EQ(screen.row_trimmed(21), c.message + " ENTER?");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, FailedSteps, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+class FailureBeforeTheTool : public CatalogueFixture {
+ protected:
+  void SetUp() override {
+    put_all_inactive();
+    put_record(12, 'Y', "Garden plan");
+    shell.status = [](const std::string& text) { return text.starts_with("unzip") ? 9 : 0; };
+    // What stood on the message line, and whether its Enter had been
+    // taken, when the editor or viewer started.
+    shell.effect = [&](const std::string& text) {
+      if (text.starts_with("editor") || text.starts_with("viewer")) {
+        message_when_tool_ran = screen.row_trimmed(21);
+        replies_when_tool_ran = screen.replies_left();
+      }
+    };
+  }
+  std::string message_when_tool_ran;
+  size_t replies_when_tool_ran = 99;
+};
+
+// An editor or a pager takes the whole screen: the archiver's words must be
+// read before it starts, not after it ends.
+TEST_F(FailureBeforeTheTool, EditAndViewWaitBeforeTheToolStarts) {
+  for (void (*command)(Program&) : {edit_entry, view_entry}) {
+    screen.type("12");
+    screen.type("");
+    command(program);
+    EXPECT_EQ(message_when_tool_ran, "   Extracting 12 from the archive failed. ENTER?");
+    EXPECT_EQ(replies_when_tool_ran, 0u);
+  }
+}
+
+TEST_F(FailureBeforeTheTool, EditWaitsAgainWhenItsStoreFailsToo) {
+  shell.status = [](const std::string& text) { return text.starts_with("unzip") || text.starts_with("zip") ? 1 : 0; };
+  screen.type("12");
+  screen.type("");  // after the extract
+  screen.type("");  // after the store
+  write_file("12", "the text as the editor left it\n");
+  edit_entry(program);
+  EXPECT_EQ(screen.replies_left(), 0u);
+  EXPECT_EQ(screen.row_trimmed(21), "   Storing 12 failed; your text is kept in the file 12 here. ENTER?");
+  EXPECT_EQ(read_file("12"), "the text as the editor left it\n");
+}
+
+// Every message leaves room on row 21 for " ENTER? ", whatever the numbers.
+TEST(FailureMessages, FitOnTheMessageLineWithItsEnter) {
+  const std::vector<std::string> messages = {extract_failed(999),
+                                             extract_failed_both_kept(999),
+                                             store_failed_text_kept(999),
+                                             store_failed_nothing_saved(999),
+                                             import_copy_failed(999),
+                                             copy_failed_both_kept(999, 998),
+                                             store_failed_both_kept(999),
+                                             store_failed_left_as_it_was(999),
+                                             blank_failed_left_as_it_was(999),
+                                             blank_failed_beside_copy(999, 998),
+                                             store_failed_beside_copy(999, 998),
+                                             export_copy_failed(999)};
+  for (const std::string& message : messages) {
+    EXPECT_LE(message.size() + std::string(" ENTER? ").size(), 80u) << message;
+  }
+}
+
+}  // namespace
+}  // namespace karvent
