@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,7 @@ struct Program {
   bool quit = false;                   // Q was typed: the command loop ends
   int first_shown_number = 1;          // top of the list page's left column, 1 to 999
   IndexFile index;                     // the index file of the current data directory
+  std::set<int> kept_texts;            // entries whose working copy holds a text a failed store kept
 
   const std::string& editor_command() const { return config_lines[0]; }
   const std::string& viewer_command() const { return config_lines[1]; }

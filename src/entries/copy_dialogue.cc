@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "entries/kept_texts.h"
 #include "entries/record_undo.h"
 #include "entries/sequence_failures.h"
 #include "entries/shell_forms.h"
@@ -152,6 +153,7 @@ void copy_or_move_entry(Program& program, CopyKind kind) {
   if (!numbers) return;
   const CopyForms forms = copy_forms(program, *numbers);
   if (!forms_fit(program, in_order(forms, kind))) return;
+  if (refused_for_kept_text(program, {numbers->source, numbers->target})) return;
 
   IndexFile& index = program.index;
   index.read(numbers->source);

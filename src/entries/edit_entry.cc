@@ -6,6 +6,7 @@
 #include "entries/description_dialogue.h"
 #include "entries/entry_commands.h"
 #include "entries/entry_number_prompt.h"
+#include "entries/kept_texts.h"
 #include "entries/record_undo.h"
 #include "entries/sequence_failures.h"
 #include "entries/shell_forms.h"
@@ -47,15 +48,21 @@ bool describe_entry(Program& program, int n, RecordUndo& undo) {
 // matter of course. Any other failed extract is shown before the editor
 // takes the screen, and the user may quit the editor without saving.
 // After a failed store the working copy is all there is of the text: it
-// stays, and so do the editor's leftovers ("DEL 12.*" would take 12 too).
+// stays, and so do the editor's leftovers ("DEL 12.*" would take 12 too);
+// the next E on the entry goes on from it rather than extract over it.
 void run_edit_sequence(Program& program, int n, const EditForms& forms, bool has_no_text_yet, RecordUndo& undo) {
-  if (!step_worked(program, forms.extract) && !has_no_text_yet) report_failure(program, extract_failed(n));
+  if (!holds_kept_text(program, n) && !step_worked(program, forms.extract) && !has_no_text_yet) {
+    report_failure(program, extract_failed(n));
+  }
   run_shell(program, forms.edit);
   if (!step_worked(program, forms.store)) {
     undo.put_back(n);
-    report_failure(program, working_copy_exists(n) ? store_failed_text_kept(n) : store_failed_nothing_saved(n));
+    const bool kept = working_copy_exists(n);
+    if (kept) keep_text(program, n);
+    report_failure(program, kept ? store_failed_text_kept(n) : store_failed_nothing_saved(n));
     return;
   }
+  forget_kept_text(program, n);
   run_shell(program, forms.remove);
   run_shell(program, forms.remove_leftovers);
 }

@@ -5,6 +5,7 @@
 
 #include "app/program.h"
 #include "entries/entry_commands.h"
+#include "entries/kept_texts.h"
 #include "entries/own_files_guard.h"
 #include "entries/sequence_failures.h"
 #include "entries/shell_forms.h"
@@ -65,6 +66,7 @@ void export_entry(Program& program) {
   if (outgoing_name.empty()) return;
   const ExportForms forms{extract_form(program, *number), export_form(*number, outgoing_name), delete_form(*number)};
   if (!forms_fit(program, {forms.extract, forms.copy_out, forms.remove})) return;
+  if (refused_for_kept_text(program, {*number})) return;
   if (names_an_own_file(program, outgoing_name, *number)) {
     show_message(program, own_file_refusal(outgoing_name));
     return;

@@ -6,6 +6,7 @@
 #include "app/program.h"
 #include "entries/description_dialogue.h"
 #include "entries/entry_commands.h"
+#include "entries/kept_texts.h"
 #include "entries/record_undo.h"
 #include "entries/sequence_failures.h"
 #include "entries/shell_forms.h"
@@ -61,6 +62,7 @@ std::optional<std::string> run_import_sequence(Program& program, int n, const Im
   }
   if (!step_worked(program, forms.store)) {
     undo.put_back(n);
+    keep_text(program, n);
     return store_failed_text_kept(n);
   }
   run_shell(program, forms.remove);
@@ -76,6 +78,7 @@ void import_file(Program& program) {
   if (!number) return;
   const ImportForms forms{import_form(incoming_name, *number), store_form(program, *number), delete_form(*number)};
   if (!forms_fit(program, {forms.import, forms.store, forms.remove})) return;
+  if (refused_for_kept_text(program, {*number})) return;
 
   IndexFile& index = program.index;
   index.read(*number);

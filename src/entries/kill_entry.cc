@@ -5,6 +5,7 @@
 
 #include "app/program.h"
 #include "entries/entry_commands.h"
+#include "entries/kept_texts.h"
 #include "entries/record_undo.h"
 #include "entries/sequence_failures.h"
 #include "entries/shell_forms.h"
@@ -66,6 +67,7 @@ void kill_entry(Program& program) {
   if (!number) return;
   const KillForms forms{blank_form(program, *number), store_form(program, *number), delete_form(*number)};
   if (!forms_fit(program, {forms.blank, forms.store, forms.remove})) return;
+  if (refused_for_kept_text(program, {*number})) return;
 
   IndexFile& index = program.index;
   index.read(*number);

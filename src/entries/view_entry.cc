@@ -5,6 +5,7 @@
 #include "app/program.h"
 #include "entries/entry_commands.h"
 #include "entries/entry_number_prompt.h"
+#include "entries/kept_texts.h"
 #include "entries/sequence_failures.h"
 #include "entries/shell_forms.h"
 #include "screen/prompts.h"
@@ -20,6 +21,7 @@ void view_entry(Program& program) {
   const std::string view = view_form(program, *n);
   const std::string remove = delete_form(*n);
   if (!forms_fit(program, {extract, view, remove})) return;
+  if (refused_for_kept_text(program, {*n})) return;
   // Only "N" is refused: an unwritten record, status byte zero, is viewed.
   if (program.index.status() == 'N') {
     show_message(program, kFileInactive);

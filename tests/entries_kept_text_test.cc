@@ -1,0 +1,103 @@
+// A text kept by a failed store stays the only copy until it is stored:
+// within the run, E goes on from the kept file instead of extracting over
+// it, and every other command that would overwrite or delete it is refused.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "entries/entry_commands.h"
+#include "support/catalogue_fixture.h"
+
+namespace karvent {
+namespace {
+
+using Commands = std::vector<std::string>;
+
+const std::string kRefused = "   The file 12 here holds a text that was not stored; E 12 stores it. ENTER?";
+
+// Entry 12 has a text; its first edit fails to store, so the typed text
+// stays in the file 12.
+class KeptText : public CatalogueFixture {
+ protected:
+  KeptText() {
+    put_all_inactive();
+    put_record(12, 'Y', "Garden plan");
+    shell.effect = [](const std::string& text) {
+      if (text == "editor  12") write_file("12", read_file_or_empty("12") + "typed\n");
+    };
+    shell.status = [this](const std::string& text) { return text == "zip -q data/KARDATA 12" && !store_works ? 1 : 0; };
+    screen.type("12");
+    screen.type("");  // the message line's ENTER
+    edit_entry(program);
+    shell.commands.clear();
+  }
+  static std::string read_file_or_empty(const std::string& name) {
+    return std::filesystem::exists(name) ? read_file(name) : "";
+  }
+
+  bool store_works = false;
+};
+
+TEST_F(KeptText, TheNextEditGoesOnFromTheKeptFile) {
+  ASSERT_EQ(read_file("12"), "typed\n");
+  store_works = true;
+  screen.type("12");
+  edit_entry(program);
+  EXPECT_EQ(shell.commands, (Commands{"editor  12", "zip -q data/KARDATA 12", "DEL  12", "DEL  12.*"}));
+  EXPECT_EQ(screen.replies_left(), 0u);
+  // Stored now: the next edit extracts the member as usual.
+  screen.type("12");
+  shell.commands.clear();
+  edit_entry(program);
+  EXPECT_EQ(shell.commands.front(), "unzip -o -qq data/KARDATA 12");
+}
+
+TEST_F(KeptText, AnEditThatFailsAgainKeepsItStill) {
+  screen.type("12");
+  screen.type("");
+  edit_entry(program);
+  EXPECT_EQ(shell.commands, (Commands{"editor  12", "zip -q data/KARDATA 12"}));
+  EXPECT_EQ(read_file("12"), "typed\ntyped\n");
+}
+
+struct OtherCommand {
+  const char* name;
+  std::function<void(Program&)> command;
+  std::vector<std::string> replies;
+};
+
+void PrintTo(const OtherCommand& c, std::ostream* out) { *out << c.name; }
+
+class KeptTextInTheWay : public KeptText, public ::testing::WithParamInterface<OtherCommand> {};
+
+TEST_P(KeptTextInTheWay, IsRefusedWithoutTouchingTheFile) {
+  const std::string index_before = index_bytes();
+  for (const std::string& reply : GetParam().replies) screen.type(reply);
+  screen.type("");  // the message line's ENTER
+  GetParam().command(program);
+  EXPECT_TRUE(shell.commands.empty()) << shell.commands.front();
+  EXPECT_EQ(screen.row_trimmed(21), kRefused);
+  EXPECT_EQ(screen.replies_left(), 0u);
+  EXPECT_EQ(read_file("12"), "typed\n");
+  EXPECT_EQ(index_bytes(), index_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, KeptTextInTheWay,
+    ::testing::Values(OtherCommand{"View", view_entry, {"12"}}, OtherCommand{"Export", export_entry, {"12", "out.txt"}},
+                      OtherCommand{"Kill", kill_entry, {"12"}}, OtherCommand{"CopyFrom", copy_entry, {"12", "40"}},
+                      OtherCommand{"MoveFrom", move_entry, {"12", "40"}}),
+    [](const ::testing::TestParamInfo<OtherCommand>& info) { return info.param.name; });
+
+TEST_F(KeptText, ComesToAnEndWhenTheUserMovesTheFileAway) {
+  std::filesystem::rename("12", "saved-garden-plan.txt");
+  screen.type("12");
+  view_entry(program);
+  EXPECT_EQ(shell.commands.front(), "unzip -o -qq data/KARDATA 12");
+}
+
+}  // namespace
+}  // namespace karvent
