@@ -17,7 +17,7 @@ build:
 # Only what running needs: karvent and karvent-cmd, no test and no GoogleTest.
 programs:
 	$(CONFIGURE) -DKARVENT_TESTS_REQUIRED=OFF
-	cmake --build $(BUILD) -j $(JOBS) --target karvent karvent-cmd
+	cmake --build $(BUILD) -j $(JOBS) --target programs
 
 # Starts the catalogue in sample/, an untracked directory prepared on first use.
 run: programs
