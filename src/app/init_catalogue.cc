@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
+#include <climits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,13 +76,18 @@ class Changes {
 
   // Latest first, so that each directory is empty again when it goes.
   void take_back() {
-    std::error_code ignored;
     for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
-      const std::filesystem::path path = cp437_to_utf8(change->path);
-      if (change->kind == Kind::kReplaced) {
-        write_whole_file(path, change->old_bytes);
-      } else {
-        std::filesystem::remove(path, ignored);
+      const std::string path = cp437_to_utf8(change->path);
+      switch (change->kind) {
+        case Kind::kDirectory:
+          ::rmdir(path.c_str());
+          break;
+        case Kind::kFile:
+          ::unlink(path.c_str());
+          break;
+        case Kind::kReplaced:
+          write_whole_file(path, change->old_bytes);
+          break;
       }
     }
     changes_.clear();
@@ -96,8 +101,8 @@ class Changes {
     std::string old_bytes;
   };
 
-  static void write_whole_file(const std::filesystem::path& path, const std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  static void write_whole_file(const std::string& utf8_path, const std::string& bytes) {
+    const int fd = ::open(utf8_path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) return;
     [[maybe_unused]] const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     ::close(fd);
@@ -176,8 +181,8 @@ void make_catalogue(Changes& changes) {
 }
 
 std::string working_directory() {
-  std::error_code ignored;
-  return std::filesystem::current_path(ignored).string();
+  char path[PATH_MAX];
+  return ::getcwd(path, sizeof path) != nullptr ? path : ".";
 }
 
 std::string in_column(std::string_view name) {
