@@ -6,15 +6,14 @@
 #include "app/program.h"
 #include "app/program_run.h"
 #include "screen/screen_model.h"
+#include "support/fatal_error_number.h"
 #include "support/recording_shell_runner.h"
 #include "support/temp_dir.h"
-#include "support/fatal_error_number.h"
 
 namespace karvent {
 namespace {
 
-constexpr const char* kConfig =
-    "editor\r\nviewer\r\nunzip -o -qq\r\nzip -q\r\n\r\n\r\ndata/\r\ntwo/\r\n\r\n\r\n\r\n";
+constexpr const char* kConfig = "editor\r\nviewer\r\nunzip -o -qq\r\nzip -q\r\n\r\n\r\ndata/\r\ntwo/\r\n\r\n\r\n\r\n";
 
 // A whole run of the catalogue, started in a temporary working directory
 // with replies typed from a script. When the script runs out the run ends as
@@ -87,16 +86,16 @@ TEST_P(ColourPrompt, TakesOnlyTheExactYesReplies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, ColourPrompt,
-                         ::testing::Values(ColourCase{{"Y"}, true}, ColourCase{{"y"}, true},
-                                           ColourCase{{"YES"}, true}, ColourCase{{"  yes "}, true},
-                                           ColourCase{{"Yes"}, false}, ColourCase{{"N"}, false},
-                                           ColourCase{{""}, false}, ColourCase{{"y,n", "y"}, true}));
+                         ::testing::Values(ColourCase{{"Y"}, true}, ColourCase{{"y"}, true}, ColourCase{{"YES"}, true},
+                                           ColourCase{{"  yes "}, true}, ColourCase{{"Yes"}, false},
+                                           ColourCase{{"N"}, false}, ColourCase{{""}, false},
+                                           ColourCase{{"y,n", "y"}, true}));
 
 TEST_F(ProgramRun, DrawsTheMainScreenAndAsksForACommandOnRow23) {
   write_file("data/KARVENT.KEY", "YShopping list" + std::string(17, ' ') + "N...... Not used" + std::string(15, ' '));
   run({"y", "z"});
   EXPECT_TRUE(ended_at_end_of_input);
-  EXPECT_EQ(screen.row_trimmed(1), "   ***** KARVENT V2.5 ****");
+  EXPECT_EQ(screen.row_text(1), "   ***** KARVENT V2.5 ****" + std::string(49, ' ') + "data/");
   EXPECT_EQ(screen.row_trimmed(2), "");
   EXPECT_EQ(screen.text_at(3, 1, 37), "   1  Shopping list                  ");
   EXPECT_EQ(screen.text_at(4, 1, 37), "   2  ...... Not used                ");
@@ -131,7 +130,7 @@ TEST_F(ProgramRun, CommandsAreMatchedUpperCasedAndWhole) {
   } catch (const EndOfInput&) {
   }
   // Nothing ran: only the main screen was drawn again after each reply.
-  EXPECT_EQ(second_screen.row_trimmed(1), "   ***** KARVENT V2.5 ****");
+  EXPECT_EQ(second_screen.row_text(1), "   ***** KARVENT V2.5 ****" + std::string(49, ' ') + "data/");
   EXPECT_EQ(second.first_shown_number, 1);
   EXPECT_TRUE(shell.commands.empty());
 }

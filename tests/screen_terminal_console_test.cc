@@ -61,6 +61,7 @@ class TerminalConsoleTest : public CatalogueFixture {
  protected:
   TerminalConsoleTest() {
     on_terminal.index.open(index_path());
+    on_terminal.current_data_directory = program.current_data_directory;
     for (Program* each : {&program, &on_terminal}) each->colour_mode = true;
   }
 

@@ -31,6 +31,10 @@ make_catalogue() {
   printf '%s\r\n' "$editor" "$viewer" "$extract" "$store" "" "" "data/" "two/" "" "" "" > "$dir/KARVENT.CFG"
 }
 
+# Row 1 of the main screen where the current catalogue is NAME (its data
+# directory text): the title, and NAME right-aligned to column 80.
+title_row() { printf '%s%52s' "   ***** KARVENT V2.5 ****  " "$1"; }
+
 # Starts karvent in DIR inside a fresh tmux terminal of COLUMNS x ROWS. The
 # wrapper records the terminal modes before and after and the exit status,
 # writes AFTER where the cursor was left, and, once the test has read the
