@@ -36,15 +36,18 @@ make_catalogue() {
 title_row() { printf '%s%52s' "   ***** KARVENT V2.5 ****  " "$1"; }
 
 # Starts karvent in DIR inside a fresh tmux terminal of COLUMNS x ROWS. The
-# wrapper records the terminal modes before and after and the exit status,
+# wrapper prints the lines of EARLIER first, as the shell's earlier output;
+# it records the terminal modes before and after and the exit status,
 # writes AFTER where the cursor was left, and, once the test has read the
 # screen, 30 lines and BOTTOM: a scroll region left behind would keep BOTTOM
 # off the last row.
 start_karvent() {
-  local dir=$1 columns=${2:-80} rows=${3:-25}
+  local dir=$1 columns=${2:-80} rows=${3:-25} earlier=${4:-}
+  if [ -n "$earlier" ]; then printf '%s\n' "$earlier"; fi > "$WORK/earlier"
   cat > "$WORK/wrapper.sh" <<WRAPPER
 cd "$dir"
 stty -g > "$WORK/modes.before"
+cat "$WORK/earlier"
 "$KARVENT" 2> "$WORK/stderr"
 echo \$? > "$WORK/status.tmp"
 stty -g > "$WORK/modes.after"
