@@ -6,14 +6,15 @@
 #include "app/program.h"
 #include "app/program_run.h"
 #include "screen/screen_model.h"
-#include "support/fatal_error_number.h"
 #include "support/recording_shell_runner.h"
 #include "support/temp_dir.h"
+#include "support/fatal_error_number.h"
 
 namespace karvent {
 namespace {
 
-constexpr const char* kConfig = "editor\r\nviewer\r\nunzip -o -qq\r\nzip -q\r\n\r\n\r\ndata/\r\ntwo/\r\n\r\n\r\n\r\n";
+constexpr const char* kConfig =
+    "editor\r\nviewer\r\nunzip -o -qq\r\nzip -q\r\n\r\n\r\ndata/\r\ntwo/\r\n\r\n\r\n\r\n";
 
 // A whole run of the catalogue, started in a temporary working directory
 // with replies typed from a script. When the script runs out the run ends as
@@ -86,10 +87,10 @@ TEST_P(ColourPrompt, TakesOnlyTheExactYesReplies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, ColourPrompt,
-                         ::testing::Values(ColourCase{{"Y"}, true}, ColourCase{{"y"}, true}, ColourCase{{"YES"}, true},
-                                           ColourCase{{"  yes "}, true}, ColourCase{{"Yes"}, false},
-                                           ColourCase{{"N"}, false}, ColourCase{{""}, false},
-                                           ColourCase{{"y,n", "y"}, true}));
+                         ::testing::Values(ColourCase{{"Y"}, true}, ColourCase{{"y"}, true},
+                                           ColourCase{{"YES"}, true}, ColourCase{{"  yes "}, true},
+                                           ColourCase{{"Yes"}, false}, ColourCase{{"N"}, false},
+                                           ColourCase{{""}, false}, ColourCase{{"y,n", "y"}, true}));
 
 TEST_F(ProgramRun, DrawsTheMainScreenAndAsksForACommandOnRow23) {
   write_file("data/KARVENT.KEY", "YShopping list" + std::string(17, ' ') + "N...... Not used" + std::string(15, ' '));

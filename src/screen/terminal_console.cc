@@ -15,14 +15,8 @@
 namespace karvent {
 namespace {
 
-constexpr const char* kScrollRegion =
-    "\x1b"
-    "7\x1b[1;24r\x1b"
-    "8";
-constexpr const char* kWholeScreenScrolling =
-    "\x1b"
-    "7\x1b[r\x1b"
-    "8";
+constexpr const char* kScrollRegion = "\x1b" "7\x1b[1;24r\x1b" "8";
+constexpr const char* kWholeScreenScrolling = "\x1b" "7\x1b[r\x1b" "8";
 constexpr const char* kOwnColours = "\x1b[0m";
 constexpr const char* kAlternateScreen = "\x1b[?1049h";
 constexpr const char* kNormalScreen = "\x1b[?1049l";
@@ -57,8 +51,8 @@ std::string terminal_size_problem() {
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return "";
   if (size.ws_col >= kScreenColumns && size.ws_row >= kScrollingRows) return "";
-  return "karvent needs a terminal of at least 80 columns and 24 rows; this one has " + std::to_string(size.ws_col) +
-         " columns and " + std::to_string(size.ws_row) + " rows.";
+  return "karvent needs a terminal of at least 80 columns and 24 rows; this one has " +
+         std::to_string(size.ws_col) + " columns and " + std::to_string(size.ws_row) + " rows.";
 }
 
 TerminalConsole::TerminalConsole(int input_fd, int output_fd) : input_fd_(input_fd), output_fd_(output_fd) {
@@ -153,9 +147,7 @@ void TerminalConsole::locate(int row, int column) {
   send_locate(row, column);
 }
 
-void TerminalConsole::set_colour(int foreground, int background) {
-  shown_.set_colour(foreground & 15, background & 15);
-}
+void TerminalConsole::set_colour(int foreground, int background) { shown_.set_colour(foreground & 15, background & 15); }
 
 void TerminalConsole::reset_colours() {
   shown_.set_colour(kOwnColour, kOwnColour);
@@ -188,7 +180,7 @@ void TerminalConsole::after_child() {
 }
 
 void TerminalConsole::repaint() {
-  if (output_is_terminal_) output_ += kScrollRegion;     // a resize may have reset it
+  if (output_is_terminal_) output_ += kScrollRegion;  // a resize may have reset it
   sent_foreground_ = sent_background_ = kUnknownColour;  // the shell may have set any
   // Blank the screen as the last clear did (row 25 is never written, so it
   // still holds that clear's blank), then draw every cell that differs.

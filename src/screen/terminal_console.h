@@ -95,10 +95,10 @@ class TerminalConsole : public Console {
 
   int input_fd_;
   int output_fd_;
-  std::string output_;                        // collected output, sent by flush()
-  std::string pending_input_;                 // bytes read past the end of the last line
+  std::string output_;         // collected output, sent by flush()
+  std::string pending_input_;  // bytes read past the end of the last line
   ScreenGrid shown_{kOwnColour, kOwnColour};  // what the screen shows; its colours are the next character's
-  int sent_foreground_ = kOwnColour;          // the colours the terminal is set to
+  int sent_foreground_ = kOwnColour;           // the colours the terminal is set to
   int sent_background_ = kOwnColour;
   bool input_is_terminal_ = false;
   bool output_is_terminal_ = false;
