@@ -96,7 +96,7 @@ TEST_F(ProgramRun, DrawsTheMainScreenAndAsksForACommandOnRow23) {
   write_file("data/KARVENT.KEY", "YShopping list" + std::string(17, ' ') + "N...... Not used" + std::string(15, ' '));
   run({"y", "z"});
   EXPECT_TRUE(ended_at_end_of_input);
-  EXPECT_EQ(screen.row_trimmed(1), "   ***** KARVENT V2.5 ****");
+  EXPECT_EQ(screen.row_text(1), "   ***** KARVENT V2.5 ****" + std::string(49, ' ') + "data/");
   EXPECT_EQ(screen.row_trimmed(2), "");
   EXPECT_EQ(screen.text_at(3, 1, 37), "   1  Shopping list                  ");
   EXPECT_EQ(screen.text_at(4, 1, 37), "   2  ...... Not used                ");
@@ -131,7 +131,7 @@ TEST_F(ProgramRun, CommandsAreMatchedUpperCasedAndWhole) {
   } catch (const EndOfInput&) {
   }
   // Nothing ran: only the main screen was drawn again after each reply.
-  EXPECT_EQ(second_screen.row_trimmed(1), "   ***** KARVENT V2.5 ****");
+  EXPECT_EQ(second_screen.row_text(1), "   ***** KARVENT V2.5 ****" + std::string(49, ' ') + "data/");
   EXPECT_EQ(second.first_shown_number, 1);
   EXPECT_TRUE(shell.commands.empty());
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "screen/cp437.h"
 #include "screen/list_page.h"
 #include "support/catalogue_fixture.h"
@@ -14,7 +17,9 @@ class ListPage : public CatalogueFixture {
     screen.clear();
     draw_list_page(program);
   }
-  std::string inactive_row(int n) { return list_row_text(n, CatalogueFixture::record('N', "...... Not used").substr(1)); }
+  std::string inactive_row(int n) {
+    return list_row_text(n, CatalogueFixture::record('N', "...... Not used").substr(1));
+  }
 };
 
 TEST_F(ListPage, RowTextIsNumberInThreeTwoBlanksAndDescriptionInThirtyOne) {
@@ -55,13 +60,55 @@ TEST_F(ListPage, AnEmptyIndexShowsNumbersWithZeroBytesThatLookBlank) {
   EXPECT_EQ(cp437_to_screen(screen.text_at(3, 2, 36), true), "  1" + std::string(33, ' '));
 }
 
-TEST_F(ListPage, TitleAndHeaderLines) {
-  show_title_line(program);
-  EXPECT_EQ(screen.row_text(1).substr(0, 29), "   ***** KARVENT V2.5 ****   ");
+TEST_F(ListPage, HeaderLine) {
   show_header_line(program);
   EXPECT_EQ(screen.row_text(1).substr(0, 27), " *** KARVENT  V2.5  *****  ");
   EXPECT_EQ(screen.cursor_row(), 3);
   EXPECT_EQ(screen.cursor_column(), 1);
+}
+
+// The title row: the 28 characters of the title, then the current
+// catalogue's name, right-aligned, in the 52 columns left.
+struct TitleCase {
+  const char* name;
+  std::string data_directory;
+  std::string shown;  // what stands at the end of the row
+};
+
+class TitleLine : public ListPage, public ::testing::WithParamInterface<TitleCase> {};
+
+TEST_P(TitleLine, NamesTheCurrentCatalogueAtTheEndOfRow1) {
+  program.current_data_directory = GetParam().data_directory;
+  screen.clear();
+  show_title_line(program);
+  const std::string& shown = GetParam().shown;
+  ASSERT_LE(shown.size(), 52u);
+  EXPECT_EQ(screen.row_text(1), std::string(kTitleLine) + std::string(52 - shown.size(), ' ') + shown);
+  EXPECT_EQ(screen.cursor_row(), 2);
+  EXPECT_EQ(screen.cursor_column(), 1);
+}
+
+const std::string kLongDirectory = "/home/somebody/documents/catalogues/the-family/recipes-from-grandmother/";
+
+INSTANTIATE_TEST_SUITE_P(
+    Directories, TitleLine,
+    ::testing::Values(TitleCase{"DataDirectory", "data/", "data/"}, TitleCase{"Absolute", "/srv/notes/", "/srv/notes/"},
+                      TitleCase{"FillsTheRoomExactly", std::string(51, 'x') + "/", std::string(51, 'x') + "/"},
+                      TitleCase{"OneTooLongKeepsItsEnd", "a" + std::string(51, 'x') + "/",
+                                "..." + std::string(48, 'x') + "/"},
+                      TitleCase{"LongPath", kLongDirectory, "..." + kLongDirectory.substr(kLongDirectory.size() - 49)},
+                      TitleCase{"AccentsAsTheIndexHoldsThem", "r\x82sum\x82s/", "r\x82sum\x82s/"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An empty data directory text is the working directory, named as the
+// shell names it: its last component.
+TEST_F(ListPage, TheWorkingDirectoryIsNamedWhereTheDataDirectoryTextIsEmpty) {
+  const std::filesystem::path where = dir.path() / "caf\xc3\xa9 notes";
+  std::filesystem::create_directory(where);
+  std::filesystem::current_path(where);
+  program.current_data_directory = "";
+  show_title_line(program);
+  EXPECT_EQ(screen.row_text(1).substr(70), "caf\x82 notes");
 }
 
 TEST_F(ListPage, ColoursOnlyInColourMode) {
@@ -75,6 +122,7 @@ TEST_F(ListPage, ColoursOnlyInColourMode) {
   EXPECT_EQ(screen.cell(3, 2).foreground, 3);
   EXPECT_EQ(screen.cell(20, 79).foreground, 3);
   EXPECT_EQ(screen.cell(1, 4).foreground, 6);
+  EXPECT_EQ(screen.cell(1, 80).foreground, 6) << "the catalogue's name is not in the title's colour";
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // The terminal console's byte stream, fed to a small VT terminal: what a
 // real terminal shows must be what the screen model shows, a repaint must
-// bring back exactly that screen over whatever the shell left, and a redraw
-// must go out in one write.
+// bring back exactly that screen over whatever the shell left, a redraw
+// must go out in one write, and on a real terminal the shell's screen must
+// be there again at the end.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -58,6 +61,7 @@ class TerminalConsoleTest : public CatalogueFixture {
  protected:
   TerminalConsoleTest() {
     on_terminal.index.open(index_path());
+    on_terminal.current_data_directory = program.current_data_directory;
     for (Program* each : {&program, &on_terminal}) each->colour_mode = true;
   }
 
@@ -202,6 +206,146 @@ TEST_F(TerminalConsoleTest, AFullPageInColourGoesOutInOneWriteOfAtMost3000Bytes)
   VtScreen vt;
   vt.feed(sent);
   EXPECT_EQ(vt.row_text(20).substr(0, 40), "  18  Description number 18 is thirt    ");
+}
+
+// A pseudo-terminal: the console sees a terminal on its side, and the test
+// reads what a terminal would be sent on the other.
+struct PseudoTerminal {
+  PseudoTerminal() {
+    controller = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(controller, 0);
+    EXPECT_EQ(::grantpt(controller), 0);
+    EXPECT_EQ(::unlockpt(controller), 0);
+    fcntl(controller, F_SETFL, O_NONBLOCK);
+    terminal = ::open(::ptsname(controller), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(terminal, 0);
+    termios modes{};
+    tcgetattr(terminal, &modes);
+    ::cfmakeraw(&modes);  // the bytes as sent, no line ends added
+    tcsetattr(terminal, TCSANOW, &modes);
+  }
+  ~PseudoTerminal() {
+    ::close(terminal);
+    ::close(controller);
+  }
+  std::string drain() const {
+    std::string bytes;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(controller, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
+    return bytes;
+  }
+  int controller = -1;
+  int terminal = -1;
+};
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+const std::string kEnterAlternate = "\x1b[?1049h";
+const std::string kLeaveAlternate = "\x1b[?1049l";
+
+// What the shell printed before the catalogue started, on the normal screen.
+VtScreen shell_screen() {
+  VtScreen vt;
+  vt.feed("$ ls\r\nnotes  recipes\r\n$ karvent\r\n");
+  return vt;
+}
+
+void expect_shell_screen_back(const VtScreen& vt) {
+  EXPECT_FALSE(vt.on_alternate_screen());
+  EXPECT_EQ(vt.row_text(1).substr(0, 4), "$ ls");
+  EXPECT_EQ(vt.row_text(2).substr(0, 15), "notes  recipes ");
+  EXPECT_EQ(vt.row_text(3).substr(0, 10), "$ karvent ");
+  EXPECT_EQ(vt.cursor_row(), 4);
+  EXPECT_EQ(vt.cursor_column(), 1);
+  EXPECT_EQ(vt.scroll_top(), 1);
+  EXPECT_EQ(vt.scroll_bottom(), 25);
+}
+
+// The catalogue draws on the alternate screen from the start, comes back
+// to it after each child program (an editor or pager that left it on its
+// way out), and at the end the shell's screen is there as it was.
+TEST(TerminalConsoleOnATerminal, DrawsOnTheAlternateScreenAndGivesTheShellItsScreenBack) {
+  PseudoTerminal pty;
+  VtScreen vt = shell_screen();
+  {
+    TerminalConsole console(pty.terminal, pty.terminal);
+    console.clear();
+    console.locate(1, 1);
+    console.print("   ***** KARVENT V2.5 ****");
+    console.before_child();
+    vt.feed(pty.drain());
+    EXPECT_TRUE(vt.on_alternate_screen());
+    EXPECT_EQ(vt.scroll_bottom(), 24);
+    EXPECT_EQ(vt.row_text(1).substr(0, 26), "   ***** KARVENT V2.5 ****");
+
+    vt.feed("\x1b[?1049h\x1b[2Jthe editor\x1b[?1049l");  // a child program's own screen
+    console.after_child();
+    console.clear();
+    console.print("after the editor");
+    console.flush();
+    vt.feed(pty.drain());
+    EXPECT_TRUE(vt.on_alternate_screen());
+    EXPECT_EQ(vt.row_text(1).substr(0, 16), "after the editor");
+    console.restore();
+  }
+  const std::string end = pty.drain();
+  EXPECT_EQ(count_of(end, kLeaveAlternate), 1u);
+  vt.feed(end);
+  expect_shell_screen_back(vt);
+  EXPECT_TRUE(vt.unknown_sequences().empty()) << vt.unknown_sequences().front();
+}
+
+// The fatal error exit's text goes on the normal screen, where it stays
+// after the end; the index test it runs as a child does not take the
+// console back to the alternate screen, and the end does not leave the
+// normal screen a second time (which would move the cursor back up).
+TEST(TerminalConsoleOnATerminal, TheFatalErrorTextIsWrittenOnTheNormalScreenAndStays) {
+  PseudoTerminal pty;
+  VtScreen vt = shell_screen();
+  std::string sent;
+  {
+    TerminalConsole console(pty.terminal, pty.terminal);
+    console.set_colour(14, 0);
+    console.print("a screen of the catalogue");
+    console.flush();
+    console.use_normal_screen();
+    console.clear();
+    console.locate(5, 1);
+    console.print_line("The program got an error code of:  53 ");
+    console.before_child();
+    console.after_child();
+    console.locate(12, 1);
+    console.print_line("There is no KARVENT.CFG here.");
+    console.flush();
+    sent = pty.drain();
+    console.restore();
+  }
+  sent += pty.drain();
+  EXPECT_EQ(count_of(sent, kEnterAlternate), 1u);
+  EXPECT_EQ(count_of(sent, kLeaveAlternate), 1u);
+  vt.feed(sent);
+  EXPECT_FALSE(vt.on_alternate_screen());
+  EXPECT_EQ(vt.row_text(5).substr(0, 38), "The program got an error code of:  53 ");
+  EXPECT_EQ(vt.cell(5, 1).foreground, 93) << "not in the colours in force at the failure";
+  EXPECT_EQ(vt.row_text(12).substr(0, 29), "There is no KARVENT.CFG here.");
+  EXPECT_EQ(vt.cursor_row(), 13);
+  EXPECT_EQ(vt.cursor_column(), 1);
+  EXPECT_EQ(vt.scroll_bottom(), 25);
+}
+
+// Written to a file or a pipe, the stream holds no screen switch at all.
+TEST_F(TerminalConsoleTest, OffATerminalNoScreenIsSwitched) {
+  terminal.print("text");
+  terminal.use_normal_screen();
+  terminal.after_child();
+  terminal.restore();
+  const std::string sent = output.drain();
+  EXPECT_EQ(sent.find("1049"), std::string::npos) << sent;
 }
 
 }  // namespace

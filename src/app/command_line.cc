@@ -39,13 +39,13 @@ CommandLine read_command_line(int argc, const char* const* argv) {
 }
 
 std::string usage_text() {
-  return "Usage: karvent              start the catalogue of this directory (its KARVENT.CFG)\n"
-         "       karvent --init       make a new catalogue in this directory\n"
+  return "Usage: karvent           start the catalogue of this directory (its KARVENT.CFG)\n"
+         "       karvent --init    make a new catalogue in this directory\n"
          "       karvent --from-dos [DOS-DIRECTORY]\n"
-         "                            convert, in place, a catalogue copied from DOS\n"
-         "                            (DOS-DIRECTORY: the directory it was in, e.g. 'C:\\KARVENT')\n"
-         "       karvent --help       show this help\n"
-         "       karvent --version    show the version\n"
+         "                         convert, in place, a catalogue copied from DOS\n"
+         "                         (DOS-DIRECTORY: where it was, e.g. 'C:\\KARVENT')\n"
+         "       karvent --help    show this help\n"
+         "       karvent --version show the version\n"
          "See man karvent for the commands, the configuration and the files.\n";
 }
 

@@ -1,10 +1,226 @@
 #include "app/init_catalogue.h"
 
-namespace karvent {
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-int init_catalogue(std::ostream&, std::ostream& err) {
-  err << "karvent: --init is not built yet\n";
-  return 1;
+#include <cerrno>
+#include <climits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/config_file.h"
+#include "app/fatal_error.h"
+#include "app/own_files.h"
+#include "app/program.h"
+#include "index/index_file.h"
+#include "index/initialise_index.h"
+#include "screen/cp437.h"
+
+namespace karvent {
+namespace {
+
+constexpr int kFirstDataDirectoryLine = 7;
+
+bool exists(const std::string& cp437_path) {
+  struct stat info;
+  return ::lstat(cp437_to_utf8(cp437_path).c_str(), &info) == 0;
+}
+
+bool exists_in_any_case(std::string_view prefix, std::string_view name) { return exists(own_file_path(prefix, name)); }
+
+// "notes/" names the directory "notes".
+std::string without_last_slash(const std::string& directory) { return directory.substr(0, directory.size() - 1); }
+
+std::vector<std::string> new_data_directories() {
+  std::vector<std::string> directories;
+  for (int k = 0; k < kDataDirectoryCount; ++k) {
+    directories.emplace_back(kDefaultConfigLines[kFirstDataDirectoryLine - 1 + k]);
+  }
+  return directories;
+}
+
+// Why no catalogue may be made here (one line), or nothing where one may.
+// Whatever a catalogue could already hold is left alone: its configuration,
+// an index, an archive of texts.
+std::optional<std::string> reason_to_refuse() {
+  if (exists_in_any_case("", kConfigFileName)) {
+    return "there is a catalogue here already: " + own_file_path("", kConfigFileName);
+  }
+  for (const std::string& directory : new_data_directories()) {
+    const std::string path = without_last_slash(directory);
+    struct stat info;
+    if (::stat(cp437_to_utf8(path).c_str(), &info) != 0) continue;
+    if (!S_ISDIR(info.st_mode)) return path + " is here and is not a directory";
+    for (const std::string_view name : {kIndexFileName, kArchiveFileName}) {
+      if (exists_in_any_case(directory, name)) {
+        return "there is a catalogue in " + directory + " already: " + own_file_path(directory, name);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// What this run has made or replaced so far, so that a failure half-way can
+// put the directory back as it was: a half-made catalogue would otherwise
+// stand in the way of the next --init.
+class Changes {
+ public:
+  void made_directory(const std::string& path) { changes_.push_back({path, Kind::kDirectory, {}}); }
+  void made_file(const std::string& path) { changes_.push_back({path, Kind::kFile, {}}); }
+  void replaced_file(const std::string& path, std::string old_bytes) {
+    changes_.push_back({path, Kind::kReplaced, std::move(old_bytes)});
+  }
+
+  // Latest first, so that each directory is empty again when it goes.
+  void take_back() {
+    for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
+      const std::string path = cp437_to_utf8(change->path);
+      switch (change->kind) {
+        case Kind::kDirectory:
+          ::rmdir(path.c_str());
+          break;
+        case Kind::kFile:
+          ::unlink(path.c_str());
+          break;
+        case Kind::kReplaced:
+          write_whole_file(path, change->old_bytes);
+          break;
+      }
+    }
+    changes_.clear();
+  }
+
+ private:
+  enum class Kind { kDirectory, kFile, kReplaced };
+  struct Change {
+    std::string path;  // code page 437
+    Kind kind;
+    std::string old_bytes;
+  };
+
+  static void write_whole_file(const std::string& utf8_path, const std::string& bytes) {
+    const int fd = ::open(utf8_path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return;
+    [[maybe_unused]] const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    ::close(fd);
+  }
+
+  std::vector<Change> changes_;
+};
+
+std::string file_bytes(const std::string& cp437_path) {
+  std::string bytes;
+  const int fd = ::open(cp437_to_utf8(cp437_path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
+  ::close(fd);
+  return bytes;
+}
+
+void make_directory(const std::string& directory, Changes& changes) {
+  const std::string path = without_last_slash(directory);
+  if (exists(path)) return;
+  if (::mkdir(cp437_to_utf8(path).c_str(), 0777) != 0) throw_for_errno(errno, "make the directory", path);
+  changes.made_directory(path);
+}
+
+// As SET leaves it after two yeses: all 999 entries "...... Not used".
+void write_initialised_index(const std::string& directory, Changes& changes) {
+  const std::string path = directory + std::string(kIndexFileName);
+  changes.made_file(path);
+  IndexFile index;
+  index.open(path);
+  for (int n = 1; n <= kCapacity; ++n) {
+    index.set_not_used();
+    index.write(n);
+  }
+}
+
+void write_kill_file(const std::string& directory, Changes& changes) {
+  const std::string path = own_file_path(directory, kKillFileName);
+  if (exists(path)) {
+    changes.replaced_file(path, file_bytes(path));
+  } else {
+    changes.made_file(path);
+  }
+  write_kill_file_into(directory);
+}
+
+// Never over an existing file, even one made since the check.
+void write_config_file(Changes& changes) {
+  const std::string path(kConfigFileName);
+  std::string bytes;
+  for (const std::string_view line : kDefaultConfigLines) {
+    bytes += line;
+    bytes += "\r\n";
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) throw_for_errno(errno, "write", path);
+  changes.made_file(path);
+  const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+  const int write_errno = errno;
+  ::close(fd);
+  if (written < 0) throw_for_errno(write_errno, "write", path);
+  if (static_cast<size_t>(written) != bytes.size()) throw_for_errno(ENOSPC, "write", path);
+}
+
+// The configuration comes last: until it is there, the directory holds no
+// catalogue that karvent would start on.
+void make_catalogue(Changes& changes) {
+  for (const std::string& directory : new_data_directories()) {
+    make_directory(directory, changes);
+    write_initialised_index(directory, changes);
+    write_kill_file(directory, changes);
+  }
+  write_config_file(changes);
+}
+
+std::string working_directory() {
+  char path[PATH_MAX];
+  return ::getcwd(path, sizeof path) != nullptr ? path : ".";
+}
+
+std::string in_column(std::string_view name) {
+  std::string column(name);
+  column.resize(15, ' ');
+  return "  " + column;
+}
+
+void tell_what_was_made(std::ostream& out) {
+  out << "karvent: made a new catalogue in " << working_directory() << ":\n"
+      << in_column(kConfigFileName) << "the configuration: editor, viewer, archiver, data directories\n";
+  int k = 1;
+  for (const std::string& directory : new_data_directories()) {
+    out << in_column(directory) << "data directory " << k++ << ": an index of 999 unused entries, and " << kKillFileName
+        << "\n";
+  }
+  out << "Start it here with:  karvent\n";
+}
+
+}  // namespace
+
+int init_catalogue(std::ostream& out, std::ostream& err) {
+  if (const std::optional<std::string> reason = reason_to_refuse()) {
+    err << "karvent: " << cp437_to_utf8(*reason) << ".\n"
+        << "karvent: --init never writes over a catalogue; nothing was changed.\n";
+    return 1;
+  }
+  Changes changes;
+  try {
+    make_catalogue(changes);
+  } catch (const FatalError& failure) {
+    changes.take_back();
+    for (const std::string& line : failure.advice()) err << "karvent: " << cp437_to_utf8(line) << "\n";
+    err << "karvent: --init failed (error " << failure.number() << ") and took back what it had made.\n";
+    return failure.number();
+  }
+  tell_what_was_made(out);
+  return 0;
 }
 
 }  // namespace karvent

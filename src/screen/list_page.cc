@@ -1,9 +1,13 @@
 #include "screen/list_page.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <climits>
 
 #include "app/program.h"
+#include "screen/cp437.h"
 
 namespace karvent {
 namespace {
@@ -31,6 +35,30 @@ bool draw_column(Program& program, const std::array<PageSlot, kPageSize>& slots,
   return true;
 }
 
+// The last component of the working directory ("/" for the root), in code
+// page 437; empty where the system cannot tell it.
+std::string working_directory_name() {
+  char path[PATH_MAX];
+  if (::getcwd(path, sizeof path) == nullptr) return "";
+  const std::string_view whole(path);
+  if (whole == "/") return "/";
+  return utf8_to_cp437(whole.substr(whole.rfind('/') + 1));
+}
+
+// What names the current catalogue: its data directory text, or the
+// working directory's name where that text is empty.
+std::string catalogue_name(const Program& program) {
+  if (!program.current_data_directory.empty()) return program.current_data_directory;
+  return working_directory_name();
+}
+
+// A text too long for its room keeps its end, which tells directories apart.
+std::string fitted_to(std::string_view text, size_t room) {
+  if (text.size() <= room) return std::string(text);
+  const std::string_view cut = "...";
+  return std::string(cut) + std::string(text.substr(text.size() - (room - cut.size())));
+}
+
 }  // namespace
 
 std::string list_row_text(int number, std::string_view description) {
@@ -56,9 +84,17 @@ void draw_list_page(Program& program) {
 }
 
 void show_title_line(Program& program) {
-  program.console.locate(1, 1);
+  Console& console = program.console;
+  console.locate(1, 1);
   set_colour(program, 6);
-  program.console.print_line(kTitleLine);
+  console.print(kTitleLine);
+  const std::string name = fitted_to(catalogue_name(program), kScreenColumns - kTitleLine.size());
+  // The rest of the row is blank already: the main screen is drawn on a cleared one.
+  if (!name.empty()) {
+    console.locate(1, kScreenColumns + 1 - static_cast<int>(name.size()));
+    console.print(name);
+  }
+  console.end_line();
 }
 
 void show_header_line(Program& program) {

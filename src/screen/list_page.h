@@ -19,6 +19,7 @@ std::string list_row_text(int number, std::string_view description);
 
 // Reads the page's records from the index and draws them; does not clear.
 void draw_list_page(Program& program);
+// The title, and right-aligned after it the current catalogue's name.
 void show_title_line(Program& program);
 // Clears the screen and writes the header on row 1; the cursor ends on row 3.
 void show_header_line(Program& program);

@@ -18,6 +18,8 @@ namespace {
 constexpr const char* kScrollRegion = "\x1b" "7\x1b[1;24r\x1b" "8";
 constexpr const char* kWholeScreenScrolling = "\x1b" "7\x1b[r\x1b" "8";
 constexpr const char* kOwnColours = "\x1b[0m";
+constexpr const char* kAlternateScreen = "\x1b[?1049h";
+constexpr const char* kNormalScreen = "\x1b[?1049l";
 
 // PC palette order (blue before red) to ANSI order (red before blue).
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -58,24 +60,47 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd) : input_fd_(input_
   output_is_terminal_ = isatty(output_fd_);
   utf8_terminal_ = locale_is_utf8();
   saved_modes_ = input_is_terminal_ && tcgetattr(input_fd_, &saved_termios_) == 0;
+  alternate_screen_wanted_ = output_is_terminal_;
   take_terminal();
 }
 
 TerminalConsole::~TerminalConsole() { restore(); }
 
-// Line mode with echo, whatever the terminal was left in, and our scroll region.
+// Line mode with echo, whatever the terminal was left in, the alternate
+// screen and our scroll region on it.
 void TerminalConsole::take_terminal() {
   if (saved_modes_) {
     termios line_mode = saved_termios_;
     line_mode.c_lflag |= ICANON | ECHO | ECHOE | ISIG;
     tcsetattr(input_fd_, TCSADRAIN, &line_mode);
   }
+  if (alternate_screen_wanted_) {
+    output_ += kAlternateScreen;
+    on_alternate_screen_ = true;
+  }
   if (output_is_terminal_) output_ += kScrollRegion;
+}
+
+// The normal screen comes back with the cursor where it stood on entering
+// the alternate one, so whole-screen scrolling is set after it, there.
+void TerminalConsole::leave_alternate_screen() {
+  if (!on_alternate_screen_) return;
+  output_ += kNormalScreen;
+  on_alternate_screen_ = false;
+}
+
+void TerminalConsole::use_normal_screen() {
+  alternate_screen_wanted_ = false;
+  leave_alternate_screen();
+  // A terminal may bring back the colours of the moment it entered the
+  // alternate screen along with the cursor.
+  sent_foreground_ = sent_background_ = kUnknownColour;
 }
 
 void TerminalConsole::restore() {
   if (restored_) return;
   restored_ = true;
+  leave_alternate_screen();
   if (output_is_terminal_) output_ += kWholeScreenScrolling;
   output_ += kOwnColours;
   flush();
@@ -187,10 +212,12 @@ void TerminalConsole::repaint() {
   flush();
 }
 
-// Ctrl+Z: the shell gets its terminal back as it was found, and after `fg`
-// the catalogue takes it again and shows its screen as it stood.
+// Ctrl+Z: the shell gets its terminal back as it was found, its own screen
+// included, and after `fg` the catalogue takes it again and shows its
+// screen as it stood.
 void TerminalConsole::suspend() {
   output_ += kOwnColours;
+  leave_alternate_screen();
   if (output_is_terminal_) output_ += kWholeScreenScrolling;
   flush();
   if (saved_modes_) tcsetattr(input_fd_, TCSADRAIN, &saved_termios_);

@@ -8,7 +8,17 @@
 //                           and the blank screen a repaint starts from)
 //   ESC 7  ESC [ 1 ; 24 r  ESC 8    scroll region rows 1 to 24, cursor kept
 //   ESC 7  ESC [ r  ESC 8           whole-screen scrolling again, cursor kept
+//   ESC [ ? 1049 h          the alternate screen: at start, after `fg`, and
+//                           after each child program (which may have left it;
+//                           where it did not, the terminal ignores this)
+//   ESC [ ? 1049 l          back to the normal screen, the shell's earlier
+//                           output on it: at the end, on Ctrl+Z, and for the
+//                           fatal error exit's text, which must stay readable
 //   CR LF                   end of a line
+//
+// The two screen sequences are sent only to a terminal, and 1049 l only
+// once for each 1049 h: a second one would move the cursor to where the
+// first entered the alternate screen.
 //
 // Output is collected and sent with one write before each read, before each
 // shell command and at exit. A colour is sent only when the next character
@@ -54,6 +64,7 @@ class TerminalConsole : public Console {
   std::string read_line() override;
   void flush() override;
   void after_child() override;
+  void use_normal_screen() override;
 
   // Sends the whole screen again, as the console last left it: characters,
   // colours, cursor and the colours of the next character.
@@ -71,6 +82,8 @@ class TerminalConsole : public Console {
   static constexpr int kUnknownColour = -2;
 
   void take_terminal();
+  // To the normal screen, where the catalogue is on the alternate one.
+  void leave_alternate_screen();
   void suspend();
   void send_locate(int row, int column);
   // Sends the colours a character is to be drawn in, when the terminal has others.
@@ -92,6 +105,8 @@ class TerminalConsole : public Console {
   bool utf8_terminal_ = true;  // the locale's character set is UTF-8
   bool saved_modes_ = false;   // saved_termios_ holds the modes found at start
   bool restored_ = false;
+  bool alternate_screen_wanted_ = false;  // until the fatal error exit gives it up
+  bool on_alternate_screen_ = false;
   termios saved_termios_{};
 };
 

@@ -53,7 +53,7 @@ wait_for "COLOR MONITOR? Y/N ?"
 type_line n
 wait_for "Command:"
 expect_row 23 "Command: D,U,N,E,V,DU,C,M,S,I,X,K,DIR,SET,O,H,Q  ?"
-expect_row 1 "   ***** KARVENT V2.5 ****"
+expect_row 1 "$(title_row data/)"
 type_line q
 expect_exit 0
 echo "PASS"

@@ -33,7 +33,7 @@ for comspec in /nonexistent "$WORK/d" /dev/null; do
   # Error 53: no configuration; the index test cannot run either.
   restart
   mkdir -p "$WORK/empty"
-  start_karvent "$WORK/empty" 80 25 "env COMSPEC=$comspec"
+  start_karvent "$WORK/empty" 80 25 "" "env COMSPEC=$comspec"
   expect_exit 53
   expect_row 5 "The program got an error code of:  53"
   expect_row 10 "$NOT_RUN"
@@ -43,7 +43,7 @@ for comspec in /nonexistent "$WORK/d" /dev/null; do
   # Error 5: the first command text cannot be handed over.
   restart
   catalogue_with_directory "$WORK/five" ""
-  start_karvent "$WORK/five" 80 25 "env COMSPEC=$comspec"
+  start_karvent "$WORK/five" 80 25 "" "env COMSPEC=$comspec"
   start_and_quit_colour_prompt
   type_line o
   wait_for "DOS Command: ?"
@@ -61,7 +61,7 @@ done
 restart
 mkdir -p "$WORK/zero"
 ln -s /dev/zero "$WORK/zero/KARVENT.CFG"
-start_karvent "$WORK/zero" 80 25 "env COMSPEC=$KARVENT_CMD"
+start_karvent "$WORK/zero" 80 25 "" "env COMSPEC=$KARVENT_CMD"
 expect_exit 14
 expect_row 12 "Line 1 of KARVENT.CFG is over 65536 characters long: not a configuration."
 finish
@@ -76,7 +76,7 @@ chmod 755 "$WORK" "$WORK/locked-out"
 chmod 555 "$WORK/locked-out/data"
 as_user=""
 [ "$(id -u)" = 0 ] && as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
-start_karvent "$WORK/locked-out" 80 25 "$as_user"
+start_karvent "$WORK/locked-out" 80 25 "" "$as_user"
 expect_exit 75
 expect_row 12 "Cannot create data/KARVENT.KEY: Permission denied."
 [ ! -e "$WORK/locked-out/data/KARVENT.KEY" ] || fail "an index was created"

@@ -12,7 +12,7 @@ export LC_ALL=C.UTF-8  # the glyphs are counted as characters here and shown as 
 CAT=$WORK/cat
 INDEX=$CAT/data/KARVENT.KEY
 COMMAND_PROMPT="Command: D,U,N,E,V,DU,C,M,S,I,X,K,DIR,SET,O,H,Q  ?"
-TITLE="   ***** KARVENT V2.5 ****"
+TITLE=$(title_row data/)
 NOT_USED="...... Not used"
 
 # Entry n's description bytes (printf format) and the glyphs the PC shows

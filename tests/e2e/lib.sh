@@ -31,17 +31,24 @@ make_catalogue() {
   printf '%s\r\n' "$editor" "$viewer" "$extract" "$store" "" "" "data/" "two/" "" "" "" > "$dir/KARVENT.CFG"
 }
 
-# Starts karvent in DIR inside a fresh tmux terminal of COLUMNS x ROWS,
-# after PREFIX on its command line (e.g. "env COMSPEC=/x"), if given. The
-# wrapper records the terminal modes before and after and the exit status,
+# Row 1 of the main screen where the current catalogue is NAME (its data
+# directory text): the title, and NAME right-aligned to column 80.
+title_row() { printf '%s%52s' "   ***** KARVENT V2.5 ****  " "$1"; }
+
+# Starts karvent in DIR inside a fresh tmux terminal of COLUMNS x ROWS. The
+# wrapper prints the lines of EARLIER first, as the shell's earlier output,
+# and starts karvent after PREFIX on its command line (e.g. "env COMSPEC=/x"),
+# if given; it records the terminal modes before and after and the exit status,
 # writes AFTER where the cursor was left, and, once the test has read the
 # screen, 30 lines and BOTTOM: a scroll region left behind would keep BOTTOM
 # off the last row.
 start_karvent() {
-  local dir=$1 columns=${2:-80} rows=${3:-25} prefix=${4:-}
+  local dir=$1 columns=${2:-80} rows=${3:-25} earlier=${4:-} prefix=${5:-}
+  if [ -n "$earlier" ]; then printf '%s\n' "$earlier"; fi > "$WORK/earlier"
   cat > "$WORK/wrapper.sh" <<WRAPPER
 cd "$dir"
 stty -g > "$WORK/modes.before"
+cat "$WORK/earlier"
 $prefix "$KARVENT" 2> "$WORK/stderr"
 echo \$? > "$WORK/status.tmp"
 stty -g > "$WORK/modes.after"

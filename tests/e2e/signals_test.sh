@@ -7,7 +7,7 @@
 source "$(dirname "$0")/lib.sh" "$@"
 
 COMMAND_PROMPT="Command: D,U,N,E,V,DU,C,M,S,I,X,K,DIR,SET,O,H,Q  ?"
-TITLE="   ***** KARVENT V2.5 ****"
+TITLE=$(title_row data/)
 
 # A catalogue as SET leaves it, with entry 12 described and its text stored.
 make_described_catalogue() {

@@ -13,7 +13,7 @@ screen_in_colour | sed -n 5p | grep -q $'\e\[3' && fail "the banner is drawn in 
 type_line y
 
 wait_for "Command: D,U,N,E,V,DU,C,M,S,I,X,K,DIR,SET,O,H,Q  ?"
-expect_row 1 "   ***** KARVENT V2.5 ****"
+expect_row 1 "$(title_row data/)"
 expect_row 3 "   1                                        19"
 expect_row 23 "Command: D,U,N,E,V,DU,C,M,S,I,X,K,DIR,SET,O,H,Q  ?"
 screen_in_colour | sed -n 1p | grep -q $'\e\[33m' || fail "the title line is not brown (ANSI 33)"
@@ -55,6 +55,7 @@ expect_row 23 "Enter the number of the desired directory: OR (Q) to quit ?"
 type_line 2
 wait_for "Command:"
 expect_row 3 " 963                                       981"  # an empty index in two/, the same first number
+expect_row 1 "$(title_row two/)"
 [ -f "$WORK/cat/two/KARVENT.KEY" ] || fail "DIR did not open an index in two/"
 
 type_line q

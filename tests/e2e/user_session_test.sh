@@ -10,7 +10,7 @@ CAT=$WORK/cat
 INDEX=$CAT/data/KARVENT.KEY
 ARCHIVE=$CAT/data/KARDATA.zip
 COMMAND_PROMPT="Command: D,U,N,E,V,DU,C,M,S,I,X,K,DIR,SET,O,H,Q  ?"
-TITLE="   ***** KARVENT V2.5 ****"
+TITLE=$(title_row data/)
 NOT_USED="...... Not used"
 DESCRIPTION="Garden tools"
 

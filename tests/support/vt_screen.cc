@@ -45,13 +45,19 @@ void VtScreen::feed(std::string_view bytes) {
   while (i < bytes.size()) {
     const unsigned char byte = static_cast<unsigned char>(bytes[i]);
     if (byte == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
-      size_t end = i + 2;
+      const bool is_private = i + 2 < bytes.size() && bytes[i + 2] == '?';
+      const size_t start = i + (is_private ? 3 : 2);
+      size_t end = start;
       while (end < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';')) ++end;
       if (end == bytes.size()) {
         unknown_.emplace_back(bytes.substr(i));
         return;
       }
-      control_sequence(bytes.substr(i + 2, end - i - 2), bytes[end]);
+      if (is_private) {
+        private_mode(bytes.substr(start, end - start), bytes[end]);
+      } else {
+        control_sequence(bytes.substr(start, end - start), bytes[end]);
+      }
       i = end + 1;
     } else if (byte == 0x1b && i + 1 < bytes.size() && (bytes[i + 1] == '7' || bytes[i + 1] == '8')) {
       if (bytes[i + 1] == '7') {
@@ -108,6 +114,30 @@ void VtScreen::control_sequence(std::string_view parameters, char final) {
       break;
     default:
       unknown_.push_back(std::string(parameters) + final);
+  }
+}
+
+void VtScreen::private_mode(std::string_view parameters, char final) {
+  if (parameters != "1049" || (final != 'h' && final != 'l')) {
+    unknown_.push_back("?" + std::string(parameters) + final);
+    return;
+  }
+  const bool enter = final == 'h';
+  if (enter == alternate_) return;
+  std::swap(cells_, other_screen_);
+  alternate_ = enter;
+  pending_wrap_ = false;
+  if (enter) {
+    normal_row_ = row_;
+    normal_column_ = column_;
+    normal_foreground_ = foreground_;
+    normal_background_ = background_;
+    for (auto& row : cells_) row.fill(Cell{" ", kOwn, background_});
+  } else {
+    row_ = normal_row_;
+    column_ = normal_column_;
+    foreground_ = normal_foreground_;
+    background_ = normal_background_;
   }
 }
 
