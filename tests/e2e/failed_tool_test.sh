@@ -9,7 +9,7 @@ source "$(dirname "$0")/lib.sh" "$@"
 CAT=$WORK/cat
 INDEX=$CAT/data/KARVENT.KEY
 COMMAND_PROMPT="Command: D,U,N,E,V,DU,C,M,S,I,X,K,DIR,SET,O,H,Q  ?"
-TITLE="   ***** KARVENT V2.5 ****"
+TITLE=$(title_row data/)
 
 # SET's index: 999 inactive entries.
 write_index() {
