@@ -257,7 +257,8 @@ void report_unmapped_lines(const Plan& plan, std::ostream& out) {
 // so the conversion is not done yet.
 int status_for_unmapped_lines(const Plan& plan, bool directory_given, std::ostream& err) {
   if (plan.unmapped.empty()) return 0;
-  const std::string by_hand = "correct the line by hand: empty for this folder, or a directory below it ending in \"/\".";
+  const std::string by_hand =
+      "correct the line by hand: empty for this folder, or a directory below it ending in \"/\".";
   err << kProgram
       << (plan.unmapped.size() == 1 ? "A data directory line still names" : "Data directory lines still name")
       << " a DOS directory, which the catalogue refuses.\n";

@@ -69,11 +69,13 @@ std::string_view program_word(std::string_view line) {
   return line.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
 }
 
-// DOS has no `$`, backquote or quote syntax, no VAR=value before a command
-// and no home directory: a line that uses them was written for the shell.
+// DOS has no `$`, backquote or quote syntax, no VAR=value before a command,
+// no home directory and no paths from "/" or "." (its paths use
+// backslashes): a line that uses them was written for the shell. A slash
+// further on may be a DOS switch (EDIT/H).
 bool uses_shell_syntax(std::string_view line, std::string_view program) {
   return line.find_first_of("$`'\"") != std::string_view::npos || program.find('=') != std::string_view::npos ||
-         program.starts_with('~');
+         program.starts_with('~') || program.starts_with('/') || program.starts_with('.');
 }
 
 }  // namespace

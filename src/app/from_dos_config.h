@@ -38,8 +38,9 @@ bool program_on_path(std::string_view name);
 // A command line (1 to 4, in code page 437) that names a DOS program: its
 // program word holds a backslash or a drive letter, or, for a line written
 // without the shell's own syntax, names no program that `find` finds. An
-// empty line names nothing and a line using `$`, a backquote, a quote, `=`
-// or `~` is taken for a Linux one.
+// empty line names nothing, and a line using `$`, a backquote, a quote, `=`
+// or `~`, or whose program word starts with "/" or ".", is taken for a
+// Linux one.
 bool names_dos_program(std::string_view line, const ProgramFinder& find);
 
 }  // namespace karvent

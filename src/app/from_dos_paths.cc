@@ -16,9 +16,8 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 bool same_names(const std::vector<std::string>& a, const std::vector<std::string>& b) {
   return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](const std::string& x, const std::string& y) {
-           return cmd::equals_ignoring_case(x, y);
-         });
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](const std::string& x, const std::string& y) { return cmd::equals_ignoring_case(x, y); });
 }
 
 bool starts_with_names(const std::vector<std::string>& names, const std::vector<std::string>& head) {
@@ -95,7 +94,8 @@ std::optional<DosDirectory> guess_dos_directory(const std::vector<std::string>& 
     const std::vector<std::string> names = resolved(path.names);
     for (std::size_t depth = 1; depth <= names.size(); ++depth) {
       if (!cmd::equals_ignoring_case(cp437_to_utf8(names[depth - 1]), folder_name)) continue;
-      const DosDirectory directory{path.drive, std::vector<std::string>(names.begin(), names.begin() + static_cast<long>(depth))};
+      const DosDirectory directory{path.drive,
+                                   std::vector<std::string>(names.begin(), names.begin() + static_cast<long>(depth))};
       auto same = std::find_if(candidates.begin(), candidates.end(), [&](const Candidate& candidate) {
         return cmd::equals_ignoring_case(candidate.directory.drive, directory.drive) &&
                same_names(candidate.directory.names, directory.names);
@@ -143,7 +143,9 @@ LineMapping map_data_directory(std::string_view line, const DosDirectory& folder
   for (std::size_t k = folder.names.size(); k < names.size(); ++k) {
     const std::string name = cp437_to_utf8(names[k]);
     const std::optional<std::string> found = find(linux_line, name);
-    if (!found) return {std::nullopt, "there is no directory " + name + " in " + (linux_line.empty() ? "this folder" : linux_line)};
+    if (!found)
+      return {std::nullopt,
+              "there is no directory " + name + " in " + (linux_line.empty() ? "this folder" : linux_line)};
     linux_line += *found + "/";
   }
   return {linux_line + cp437_to_utf8(path.file_prefix), ""};

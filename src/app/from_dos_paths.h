@@ -45,7 +45,8 @@ std::optional<DosDirectory> guess_dos_directory(const std::vector<std::string>& 
 // The name on the disk (UTF-8) of the directory called `name` (UTF-8, any
 // case) in the Linux directory `linux_dir` ("" for the working directory,
 // else ending in "/"); nothing where there is none.
-using DirectoryFinder = std::function<std::optional<std::string>(const std::string& linux_dir, const std::string& name)>;
+using DirectoryFinder =
+    std::function<std::optional<std::string>(const std::string& linux_dir, const std::string& name)>;
 
 // Looks on the disk, below the working directory: the exact name first,
 // then any case.
