@@ -120,6 +120,7 @@ TEST(FromDosPaths, ALineInsideTheFolderBecomesItsLinuxPath) {
       {"C:\\KARVENT\\..\\OTHER\\", std::nullopt, "not inside C:\\KARVENT"},
       {"C:\\", std::nullopt, "not inside C:\\KARVENT"},
       {"C:\\KARVENT\\NOTES\\..", std::nullopt, "ends in \"..\""},
+      {"C:\\KARVENT\\X:Y", std::nullopt, "would read as a DOS path"},
   };
   for (const MappingCase& c : cases) {
     const LineMapping mapping = map_data_directory(c.line, karvent, folder.finder());

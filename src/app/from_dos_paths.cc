@@ -148,7 +148,10 @@ LineMapping map_data_directory(std::string_view line, const DosDirectory& folder
               "there is no directory " + name + " in " + (linux_line.empty() ? "this folder" : linux_line)};
     linux_line += *found + "/";
   }
-  return {linux_line + cp437_to_utf8(path.file_prefix), ""};
+  linux_line += cp437_to_utf8(path.file_prefix);
+  // A name no DOS path can hold (X:Y) would leave a line that still reads as one.
+  if (is_dos_path(linux_line)) return {std::nullopt, "it would read as a DOS path still"};
+  return {linux_line, ""};
 }
 
 }  // namespace karvent
