@@ -255,18 +255,17 @@ void report_unmapped_lines(const Plan& plan, std::ostream& out) {
 
 // A line left as a DOS path makes the catalogue stop when it comes to it,
 // so the conversion is not done yet.
-int status_for_unmapped_lines(const Plan& plan, bool directory_given, std::ostream& err) {
+int status_for_unmapped_lines(const Plan& plan, bool folder_known, std::ostream& err) {
   if (plan.unmapped.empty()) return 0;
-  const std::string by_hand =
-      "correct the line by hand: empty for this folder, or a directory below it ending in \"/\".";
+  constexpr std::string_view kLinuxLine = "empty for this folder, or a directory below it ending in \"/\".";
   err << kProgram
       << (plan.unmapped.size() == 1 ? "A data directory line still names" : "Data directory lines still name")
       << " a DOS directory, which the catalogue refuses.\n";
-  if (directory_given) {
-    err << kProgram << "Then " << by_hand << '\n';
+  if (folder_known) {
+    err << kProgram << "Correct the line by hand: " << kLinuxLine << '\n';
   } else {
-    err << kProgram << "Give the DOS directory this folder was (karvent --from-dos 'C:\\ITS\\PATH'), or " << by_hand
-        << '\n';
+    err << kProgram << "Give the DOS directory this folder was (karvent --from-dos 'C:\\ITS\\PATH'),"
+        << " or correct the line by hand: " << kLinuxLine << '\n';
   }
   return 1;
 }
@@ -275,7 +274,8 @@ int convert(const std::optional<DosDirectory>& given, BackupFolder& backup, std:
   Plan plan;
   find_config_file(plan);
   plan_command_lines(plan);
-  plan_directory_lines(plan, folder_origin(plan, given, out));
+  const std::optional<DosDirectory> folder = folder_origin(plan, given, out);
+  plan_directory_lines(plan, folder);
   plan_archives(plan, out);
   require_archivers(plan);
   const WorkDirectory work;
@@ -284,7 +284,7 @@ int convert(const std::optional<DosDirectory>& given, BackupFolder& backup, std:
   if (!anything_to_change(plan)) {
     out << "Nothing to change: the configuration and the texts are ready for Linux.\n";
     report_unmapped_lines(plan, out);
-    return status_for_unmapped_lines(plan, given.has_value(), err);
+    return status_for_unmapped_lines(plan, folder.has_value(), err);
   }
   back_up(plan, backup, out);
   for (const ArchiveTexts& texts : plan.archive_texts) {
@@ -295,7 +295,7 @@ int convert(const std::optional<DosDirectory>& given, BackupFolder& backup, std:
   report_unmapped_lines(plan, out);
   out << "The index descriptions (KARVENT.KEY) are left as they are; the catalogue shows them as DOS did.\n"
       << "To undo it all:  cp -a " << backup.name() << "/. .\n";
-  return status_for_unmapped_lines(plan, given.has_value(), err);
+  return status_for_unmapped_lines(plan, folder.has_value(), err);
 }
 
 }  // namespace

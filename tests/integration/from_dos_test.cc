@@ -321,6 +321,7 @@ TEST_F(FromDos, ALineItCannotPlaceIsNamedAndLeftAsItWas) {
   EXPECT_TRUE(holds(dos.out(), "karvent.cfg line 11:  A:\\  left as it was: it is on drive A:")) << dos.out();
   EXPECT_TRUE(holds(read_file(dos.path("karvent.cfg")), "\r\nRecipes/\r\nC:\\KARVENT\\WORK\\\r\nA:\\\r\n"));
   EXPECT_TRUE(holds(dos.err(), "Data directory lines still name a DOS directory")) << dos.err();
+  EXPECT_TRUE(holds(dos.err(), "Correct the line by hand: empty for this folder")) << dos.err();
 }
 
 struct FailureCase {
