@@ -48,6 +48,13 @@ fs::path working_directory() {
   return here;
 }
 
+fs::path real_path(const fs::path& path) {
+  std::error_code error;
+  fs::path real = fs::canonical(path, error);
+  if (error) throw_for_errno(error.value(), "find", utf8_to_cp437(path.string()));
+  return real;
+}
+
 // A line as it is shown: a text in quotes would hide its blanks, so an
 // empty one gets words.
 std::string shown_line(const std::string& utf8) { return utf8.empty() ? "(empty: this folder)" : utf8; }
@@ -82,9 +89,19 @@ void find_config_file(Plan& plan) {
   plan.lines = parse_config_lines(plan.config_bytes);
 }
 
+// A command line as the shell will get it, in the file system's encoding:
+// its bytes where they are UTF-8 (a line written on Linux may name what code
+// page 437 cannot), else the UTF-8 of its code page 437.
+std::string command_line_as_run(const Plan& plan, int k) {
+  const ByteSpan span = config_line_spans(plan.config_bytes)[static_cast<std::size_t>(k - 1)];
+  std::string bytes = plan.config_bytes.substr(span.begin, span.end - span.begin);
+  std::erase(bytes, '\0');
+  return is_valid_utf8(bytes) ? bytes : cp437_to_utf8(bytes);
+}
+
 void plan_command_lines(Plan& plan) {
   for (int k = 1; k <= kLastCommandLine; ++k) {
-    const std::string& line = plan.lines[static_cast<std::size_t>(k - 1)];
+    const std::string line = command_line_as_run(plan, k);
     const std::string linux_line(kDefaultConfigLines[static_cast<std::size_t>(k - 1)]);
     if (line != linux_line && names_dos_program(line, program_on_path)) plan.new_lines[k] = linux_line;
   }
@@ -148,14 +165,11 @@ std::vector<std::string> directories_after_mapping(const Plan& plan) {
 // Only an archive inside this folder is converted: the backup folder
 // mirrors the paths below it, and the folder is what was copied.
 void plan_archives(Plan& plan, std::ostream& out) {
-  const fs::path here = fs::canonical(working_directory());
+  const fs::path here = real_path(working_directory());
   for (const std::string& directory : directories_after_mapping(plan)) {
     const std::string archive = cp437_to_utf8(own_file_path(directory, kArchiveFileName));
     if (!is_regular_file(archive)) continue;
-    std::error_code error;
-    const fs::path real = fs::canonical(archive, error);
-    if (error) throw_for_errno(error.value(), "find", utf8_to_cp437(archive));
-    const fs::path relative = real.lexically_relative(here);
+    const fs::path relative = real_path(archive).lexically_relative(here);
     if (relative.empty() || *relative.begin() == "..") {
       out << archive << " is outside this folder: its texts are left as they are.\n";
       continue;
@@ -182,7 +196,10 @@ void require_archivers(const Plan& plan) {
 class WorkDirectory {
  public:
   WorkDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "karvent-from-dos-XXXXXX").string();
+    std::error_code error;
+    fs::path temporary = fs::temp_directory_path(error);
+    if (error) temporary = "/tmp";
+    std::string pattern = (temporary / "karvent-from-dos-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw_for_errno(errno, "make a directory in", "the temporary directory");
     path_ = pattern;
   }

@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "app/data_directory.h"
-#include "screen/cp437.h"
 
 namespace karvent {
 
@@ -85,7 +84,7 @@ bool names_dos_program(std::string_view line, const ProgramFinder& find) {
   if (program.empty()) return false;
   if (is_dos_path(program)) return true;
   if (uses_shell_syntax(line, program)) return false;
-  return !find(cp437_to_utf8(program));
+  return !find(program);
 }
 
 }  // namespace karvent

@@ -35,7 +35,7 @@ std::string with_lines_replaced(std::string_view bytes, const std::map<int, std:
 using ProgramFinder = std::function<bool(std::string_view)>;
 bool program_on_path(std::string_view name);
 
-// A command line (1 to 4, in code page 437) that names a DOS program: its
+// A command line (1 to 4, UTF-8) that names a DOS program: its
 // program word holds a backslash or a drive letter, or, for a line written
 // without the shell's own syntax, names no program that `find` finds. An
 // empty line names nothing, and a line using `$`, a backquote, a quote, `=`

@@ -324,6 +324,22 @@ TEST_F(FromDos, ALineItCannotPlaceIsNamedAndLeftAsItWas) {
   EXPECT_TRUE(holds(dos.err(), "Correct the line by hand: empty for this folder")) << dos.err();
 }
 
+TEST_F(FromDos, ALinuxCommandLineIsLookedUpByItsOwnName) {
+  // A name of characters that code page 437 lacks, on the PATH.
+  const std::string editor = "\xe7\xb7\xa8\xe9\x9b\x86";
+  const fs::path bin = dos.folder().parent_path() / "bin";
+  fs::create_directories(bin);
+  write_file(bin / editor, "#!/bin/sh\n");
+  fs::permissions(bin / editor, fs::perms::owner_all);
+  std::string config = kDosConfig;
+  config.replace(0, 4, editor + " -w");
+  write_file(dos.path("karvent.cfg"), config);
+
+  ASSERT_EQ(dos.from_dos("", "PATH=" + shell_quoted(bin.string()) + ":\"$PATH\"").exit_status, 0) << dos.err();
+  EXPECT_TRUE(read_file(dos.path("karvent.cfg")).starts_with(editor + " -w\r\n${PAGER:-less}\r\n"))
+      << read_file(dos.path("karvent.cfg"));
+}
+
 struct FailureCase {
   std::string name;
   void (*prepare)(const DosFolder&);
