@@ -55,8 +55,7 @@ fs::path real_path(const fs::path& path) {
   return real;
 }
 
-// A line as it is shown: a text in quotes would hide its blanks, so an
-// empty one gets words.
+// An empty line would show as nothing at all, so it is named in words.
 std::string shown_line(const std::string& utf8) { return utf8.empty() ? "(empty: this folder)" : utf8; }
 
 struct UnmappedLine {
@@ -127,7 +126,7 @@ std::optional<DosDirectory> folder_origin(const Plan& plan, const std::optional<
         << "If it was another, run  karvent --from-dos 'C:\\ITS\\PATH'  instead.\n";
   } else {
     out << "No DOS directory named " << folder_name << " is in " << plan.config_name()
-        << ", so the DOS paths below it cannot be placed.\n";
+        << ", so its DOS paths cannot be placed.\n";
   }
   return guess;
 }
