@@ -82,8 +82,8 @@ ArchiveTexts convert_archive_texts(const fs::path& archive, const fs::path& work
   write_whole_file(work_copy(texts), read_whole_file(archive));
   run_tool({"unzip", "-qq", "-o", "-P", "", work_copy(texts).string(), "-d", texts_directory(texts).string()},
            "take the texts out of " + archive.string(), true);
-  std::error_code error;
-  if (!fs::is_directory(texts_directory(texts), error)) return texts;  // an archive without members
+  std::error_code not_there;
+  if (!fs::is_directory(texts_directory(texts), not_there)) return texts;  // an archive without members
 
   std::vector<fs::path> files;
   for (const fs::directory_entry& entry : sorted_entries(texts_directory(texts))) {
