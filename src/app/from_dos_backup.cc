@@ -1,0 +1,147 @@
+#include "app/from_dos_backup.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "app/fatal_error.h"
+#include "screen/cp437.h"
+
+namespace karvent {
+namespace {
+
+[[noreturn]] void fail(int err, const std::string& doing, const std::filesystem::path& path) {
+  throw_for_errno(err, doing, utf8_to_cp437(path.string()));
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes it, with the result a write-back error shows in.
+  int close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+struct stat status_of(const std::filesystem::path& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) fail(errno, "read", path);
+  return info;
+}
+
+void write_all(int fd, const std::string& bytes, const std::filesystem::path& path) {
+  for (std::size_t written = 0; written < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(errno, "write", path);
+    if (n == 0) fail(ENOSPC, "write", path);
+    written += static_cast<std::size_t>(n);
+  }
+}
+
+// Writes, flushes to the disk and closes the open file `fd` of `path`.
+void write_and_close(FileDescriptor& fd, const std::string& bytes, const std::filesystem::path& path) {
+  write_all(fd.get(), bytes, path);
+  if (::fsync(fd.get()) != 0) fail(errno, "write", path);
+  if (fd.close() != 0) fail(errno, "write", path);
+}
+
+// A file made beside another, removed again unless it was renamed into place.
+class FileBeside {
+ public:
+  explicit FileBeside(const std::filesystem::path& target)
+      : name_((target.parent_path() / ("." + target.filename().string() + ".from-dos-XXXXXX")).string()),
+        fd_(::mkstemp(name_.data())) {
+    if (fd_.get() < 0) fail(errno, "write a file beside", target);
+  }
+  ~FileBeside() {
+    if (!renamed_) ::unlink(name_.c_str());
+  }
+  FileBeside(const FileBeside&) = delete;
+  FileBeside& operator=(const FileBeside&) = delete;
+
+  FileDescriptor& fd() { return fd_; }
+  std::filesystem::path path() const { return name_; }
+  void renamed() { renamed_ = true; }
+
+ private:
+  std::string name_;  // the pattern until mkstemp fills it in
+  FileDescriptor fd_;
+  bool renamed_ = false;
+};
+
+}  // namespace
+
+void BackupFolder::keep(const std::filesystem::path& relative_path) {
+  for (int n = 1; name_.empty(); ++n) {
+    const std::string candidate = std::string(kBackupFolderName) + (n == 1 ? "" : "-" + std::to_string(n));
+    if (::mkdir(candidate.c_str(), 0777) == 0) {
+      name_ = candidate;
+    } else if (errno != EEXIST) {
+      fail(errno, "make the directory", candidate);
+    }
+  }
+  const std::filesystem::path copy = std::filesystem::path(name_) / relative_path;
+  std::error_code error;
+  std::filesystem::create_directories(copy.parent_path(), error);
+  if (error) fail(error.value(), "make the directory", copy.parent_path());
+
+  const struct stat original = status_of(relative_path);
+  const std::string bytes = read_whole_file(relative_path);
+  FileDescriptor fd(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, original.st_mode & 07777));
+  if (fd.get() < 0) fail(errno, "write", copy);
+  write_all(fd.get(), bytes, copy);
+  const struct timespec times[2] = {original.st_atim, original.st_mtim};
+  if (::futimens(fd.get(), times) != 0) fail(errno, "write", copy);
+  write_and_close(fd, "", copy);
+}
+
+std::string read_whole_file(const std::filesystem::path& path) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) fail(errno, "read", path);
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(errno, "read", path);
+    if (n == 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+void write_whole_file(const std::filesystem::path& path, const std::string& bytes) {
+  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (fd.get() < 0) fail(errno, "write", path);
+  write_all(fd.get(), bytes, path);
+  if (fd.close() != 0) fail(errno, "write", path);
+}
+
+void replace_file(const std::filesystem::path& target, const std::string& bytes) {
+  const struct stat original = status_of(target);
+  FileBeside beside(target);
+  if (::fchmod(beside.fd().get(), original.st_mode & 07777) != 0) fail(errno, "write", beside.path());
+  write_and_close(beside.fd(), bytes, beside.path());
+  if (::rename(beside.path().c_str(), target.c_str()) != 0) fail(errno, "replace", target);
+  beside.renamed();
+}
+
+void replace_file_with_copy(const std::filesystem::path& target, const std::filesystem::path& source) {
+  replace_file(target, read_whole_file(source));
+}
+
+}  // namespace karvent
