@@ -184,7 +184,7 @@ class FromDos : public testing::Test {
 TEST_F(FromDos, BeforeTheConversionTheCatalogueStopsAtTheDosPathAndNamesItsLine) {
   const FileTree before = dos.files();
   EXPECT_EQ(dos.catalogue({"n", "q"}).exit_status, 76);
-  EXPECT_TRUE(holds(dos.out(), "Data directory 1 (line 7 of KARVENT.CFG), C:\\KARVENT\\NOTES\\, is a DOS path"))
+  EXPECT_TRUE(holds(dos.out(), "Line 7 of KARVENT.CFG is a DOS path: C:\\KARVENT\\NOTES\\"))
       << dos.out();
   EXPECT_TRUE(holds(dos.out(), "karvent --from-dos")) << dos.out();
   EXPECT_EQ(dos.files(), before) << "the refused start made or changed a file";
