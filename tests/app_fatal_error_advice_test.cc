@@ -1,10 +1,7 @@
 // Every fatal error says what to do: rows 5 to 10 of the error screen stay
 // as they have always been, and from row 12 one or two plain lines name the
 // cause and the fix.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -16,6 +13,7 @@
 #include "app/program.h"
 #include "app/program_run.h"
 #include "screen/screen_model.h"
+#include "support/lock_holder.h"
 #include "support/recording_shell_runner.h"
 #include "support/temp_dir.h"
 
@@ -29,42 +27,6 @@ std::string config_with_directory(const std::string& directory, const std::strin
   for (int k = 8; k <= 11; ++k) bytes += line_end;
   return bytes;
 }
-
-// A child that holds data/KARVENT.KEY locked while the case runs.
-class Holder {
- public:
-  Holder() {
-    int ready[2];
-    if (::pipe(ready) != 0 || ::pipe(release_) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int fd = ::open("data/KARVENT.KEY", O_RDWR | O_CREAT, 0666);
-      struct flock lock {};
-      lock.l_type = F_WRLCK;
-      if (fd < 0 || ::fcntl(fd, F_SETLK, &lock) != 0 || ::write(ready[1], "y", 1) != 1) std::_Exit(1);
-      char ignored;
-      ::close(release_[1]);
-      while (::read(release_[0], &ignored, 1) > 0) {
-      }
-      std::_Exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release_[0]);
-    char answer;
-    if (::read(ready[0], &answer, 1) != 1) pid_ = -1;
-    ::close(ready[0]);
-  }
-  ~Holder() {
-    if (pid_ <= 0) return;
-    ::close(release_[1]);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  int release_[2] = {-1, -1};
-};
 
 struct AdviceCase {
   std::string name;
@@ -148,8 +110,8 @@ class FatalAdvice : public ::testing::TestWithParam<AdviceCase> {
 TEST_P(FatalAdvice, KeepsRowsFiveToTenAndAddsTheCauseAndTheFix) {
   const AdviceCase& c = GetParam();
   c.prepare();
-  std::optional<Holder> holder;
-  if (c.lock) holder.emplace();
+  std::optional<LockHolder> holder;
+  if (c.lock) holder.emplace("data/KARVENT.KEY");
   std::optional<FatalError> failure;
   try {
     run_program(program);

@@ -93,7 +93,7 @@ TEST_F(InitCatalogue, AFailureHalfWayTakesBackWhatItMade) {
   EXPECT_EQ(tree_here(), before);
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(err.str(),
-            "karvent: Cannot write attic/KILL.FIL: Is a directory.\n"
+            "karvent: Cannot read attic/KILL.FIL: Is a directory.\n"
             "karvent: --init failed (error 75) and took back what it had made.\n");
 }
 

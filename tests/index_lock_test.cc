@@ -15,49 +15,10 @@
 #include "index/index_file.h"
 #include "support/catalogue_fixture.h"
 #include "support/fatal_error_number.h"
+#include "support/lock_holder.h"
 
 namespace karvent {
 namespace {
-
-// Another process that holds a write lock on a file until it is let go.
-class LockHolder {
- public:
-  explicit LockHolder(const std::string& path) {
-    int ready[2];
-    if (::pipe(ready) != 0 || ::pipe(release_) != 0) throw std::runtime_error("pipe");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0666);
-      struct flock lock {};
-      lock.l_type = F_WRLCK;
-      lock.l_whence = SEEK_SET;
-      const char answer = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
-      if (::write(ready[1], &answer, 1) != 1) std::_Exit(1);
-      char ignored;
-      ::close(release_[1]);
-      while (::read(release_[0], &ignored, 1) > 0) {
-      }
-      std::_Exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release_[0]);
-    char answer = 'n';
-    if (::read(ready[0], &answer, 1) != 1 || answer != 'y') throw std::runtime_error("the holder could not lock");
-    ::close(ready[0]);
-  }
-  ~LockHolder() { release(); }
-  void release() {
-    if (pid_ <= 0) return;
-    ::close(release_[1]);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  int release_[2] = {-1, -1};
-};
 
 // The process that holds a lock on `path`, as a third process sees it.
 std::optional<pid_t> seen_holder(const std::string& path) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/fatal_error.h"
+#include "app/file_descriptor.h"
 #include "app/own_files.h"
 #include "screen/cp437.h"
 
@@ -109,17 +110,6 @@ ConfigLines read_lines(ByteSource& source) {
   return lines;
 }
 
-class FileCloser {
- public:
-  explicit FileCloser(int fd) : fd_(fd) {}
-  ~FileCloser() { ::close(fd_); }
-  FileCloser(const FileCloser&) = delete;
-  FileCloser& operator=(const FileCloser&) = delete;
-
- private:
-  int fd_;
-};
-
 [[noreturn]] void throw_no_config_file() {
   char* cwd = ::getcwd(nullptr, 0);
   const std::string here = cwd != nullptr ? utf8_to_cp437(cwd) : std::string("this directory");
@@ -138,13 +128,12 @@ ConfigLines parse_config_lines(std::string_view bytes) {
 
 ConfigLines read_config_file() {
   const std::string path = own_file_path("", kConfigFileName);
-  const int fd = ::open(cp437_to_utf8(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  const FileDescriptor fd(::open(cp437_to_utf8(path).c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) {
     if (errno == ENOENT) throw_no_config_file();
     throw_for_errno(errno, "read", path);
   }
-  FileCloser closer(fd);
-  FileSource source(fd, path);
+  FileSource source(fd.get(), path);
   return read_lines(source);
 }
 

@@ -15,6 +15,7 @@
 #include "app/fatal_error.h"
 #include "app/from_dos_archive.h"
 #include "app/from_dos_backup.h"
+#include "app/whole_files.h"
 #include "app/from_dos_config.h"
 #include "app/from_dos_paths.h"
 #include "app/own_files.h"

@@ -7,6 +7,7 @@
 #include "app/child_process.h"
 #include "app/fatal_error.h"
 #include "app/from_dos_backup.h"
+#include "app/whole_files.h"
 #include "app/from_dos_texts.h"
 #include "screen/cp437.h"
 
@@ -68,7 +69,7 @@ void convert_one_text(const fs::path& file, ArchiveTexts& texts) {
   }
   std::error_code error;
   const fs::file_time_type stamp = fs::last_write_time(file, error);
-  write_whole_file(file, utf8_of_code_page_text(bytes));
+  write_whole_file(file, utf8_of_code_page_text(bytes), O_CREAT | O_TRUNC | O_NOFOLLOW);
   if (!error) fs::last_write_time(file, stamp, error);
   texts.converted.push_back(name);
 }
@@ -79,7 +80,7 @@ ArchiveTexts convert_archive_texts(const fs::path& archive, const fs::path& work
   ArchiveTexts texts;
   texts.archive = archive;
   texts.work = work;
-  write_whole_file(work_copy(texts), read_whole_file(archive));
+  write_whole_file(work_copy(texts), read_whole_file(archive), O_CREAT | O_TRUNC | O_NOFOLLOW);
   run_tool({"unzip", "-qq", "-o", "-P", "", work_copy(texts).string(), "-d", texts_directory(texts).string()},
            "take the texts out of " + archive.string(), true);
   std::error_code not_there;

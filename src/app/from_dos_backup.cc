@@ -8,6 +8,8 @@
 #include <system_error>
 
 #include "app/fatal_error.h"
+#include "app/file_descriptor.h"
+#include "app/whole_files.h"
 #include "screen/cp437.h"
 
 namespace karvent {
@@ -17,25 +19,6 @@ namespace {
   throw_for_errno(err, doing, utf8_to_cp437(path.string()));
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes it, with the result a write-back error shows in.
-  int close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
 
 struct stat status_of(const std::filesystem::path& path) {
   struct stat info;
@@ -43,15 +26,6 @@ struct stat status_of(const std::filesystem::path& path) {
   return info;
 }
 
-void write_all(int fd, const std::string& bytes, const std::filesystem::path& path) {
-  for (std::size_t written = 0; written < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail(errno, "write", path);
-    if (n == 0) fail(ENOSPC, "write", path);
-    written += static_cast<std::size_t>(n);
-  }
-}
 
 // Writes, flushes to the disk and closes the open file `fd` of `path`.
 void write_and_close(FileDescriptor& fd, const std::string& bytes, const std::filesystem::path& path) {
@@ -110,26 +84,7 @@ void BackupFolder::keep(const std::filesystem::path& relative_path) {
   write_and_close(fd, "", copy);
 }
 
-std::string read_whole_file(const std::filesystem::path& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) fail(errno, "read", path);
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail(errno, "read", path);
-    if (n == 0) return bytes;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-}
 
-void write_whole_file(const std::filesystem::path& path, const std::string& bytes) {
-  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (fd.get() < 0) fail(errno, "write", path);
-  write_all(fd.get(), bytes, path);
-  if (fd.close() != 0) fail(errno, "write", path);
-}
 
 void replace_file(const std::filesystem::path& target, const std::string& bytes) {
   const struct stat original = status_of(target);

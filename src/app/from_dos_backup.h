@@ -26,12 +26,6 @@ class BackupFolder {
   std::string name_;
 };
 
-// Reads a whole file; a failure throws FatalError naming the path.
-std::string read_whole_file(const std::filesystem::path& path);
-
-// Makes or overwrites a file of the work directory with `bytes`.
-void write_whole_file(const std::filesystem::path& path, const std::string& bytes);
-
 // Writes `bytes` to a new file beside `target` and renames it over
 // `target`, which keeps its mode.
 void replace_file(const std::filesystem::path& target, const std::string& bytes);

@@ -13,8 +13,10 @@
 
 #include "app/config_file.h"
 #include "app/fatal_error.h"
+#include "app/file_descriptor.h"
 #include "app/own_files.h"
 #include "app/program.h"
+#include "app/whole_files.h"
 #include "index/index_file.h"
 #include "index/initialise_index.h"
 #include "screen/cp437.h"
@@ -86,7 +88,7 @@ class Changes {
           ::unlink(path.c_str());
           break;
         case Kind::kReplaced:
-          write_whole_file(path, change->old_bytes);
+          put_back_bytes(path, change->old_bytes);
           break;
       }
     }
@@ -101,7 +103,7 @@ class Changes {
     std::string old_bytes;
   };
 
-  static void write_whole_file(const std::string& utf8_path, const std::string& bytes) {
+  static void put_back_bytes(const std::string& utf8_path, const std::string& bytes) {
     const int fd = ::open(utf8_path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) return;
     [[maybe_unused]] const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -110,17 +112,6 @@ class Changes {
 
   std::vector<Change> changes_;
 };
-
-std::string file_bytes(const std::string& cp437_path) {
-  std::string bytes;
-  const int fd = ::open(cp437_to_utf8(cp437_path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return bytes;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
-  ::close(fd);
-  return bytes;
-}
 
 void make_directory(const std::string& directory, Changes& changes) {
   const std::string path = without_last_slash(directory);
@@ -144,7 +135,7 @@ void write_initialised_index(const std::string& directory, Changes& changes) {
 void write_kill_file(const std::string& directory, Changes& changes) {
   const std::string path = own_file_path(directory, kKillFileName);
   if (exists(path)) {
-    changes.replaced_file(path, file_bytes(path));
+    changes.replaced_file(path, read_whole_file(cp437_to_utf8(path)));
   } else {
     changes.made_file(path);
   }
@@ -159,14 +150,11 @@ void write_config_file(Changes& changes) {
     bytes += line;
     bytes += "\r\n";
   }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) throw_for_errno(errno, "write", path);
+  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (!fd.valid()) throw_for_errno(errno, "write", path);
   changes.made_file(path);
-  const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-  const int write_errno = errno;
-  ::close(fd);
-  if (written < 0) throw_for_errno(write_errno, "write", path);
-  if (static_cast<size_t>(written) != bytes.size()) throw_for_errno(ENOSPC, "write", path);
+  write_all(fd.get(), bytes, path);
+  if (fd.close() != 0) throw_for_errno(errno, "write", path);
 }
 
 // The configuration comes last: until it is there, the directory holds no

@@ -6,30 +6,11 @@
 
 #include <cerrno>
 
+#include "app/file_descriptor.h"
+
 namespace karvent::cmd {
 
 namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now, so that a failure of the last write-back is seen.
-  int release() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -79,7 +60,7 @@ CopyResult copy_file(const std::string& source, const std::string& target) {
   if (!to.valid()) return {CopyFailure::kTarget, errno};
 
   CopyResult result = copy_bytes(from.get(), to.get());
-  if (to.release() != 0 && result.failure == CopyFailure::kNone) {
+  if (to.close() != 0 && result.failure == CopyFailure::kNone) {
     result = {CopyFailure::kTarget, errno};
   }
   if (result.failure != CopyFailure::kNone) ::unlink(target.c_str());

@@ -8,6 +8,7 @@
 
 #include "app/fatal_error.h"
 #include "app/own_files.h"
+#include "app/whole_files.h"
 #include "app/program.h"
 #include "screen/cp437.h"
 #include "screen/list_page.h"
@@ -34,14 +35,7 @@ void write_kill_file(const Program& program) { write_kill_file_into(program.curr
 // A kill file copied from DOS as kill.fil is the one replaced, not given a
 // second beside it.
 void write_kill_file_into(const std::string& directory) {
-  const std::string path = own_file_path(directory, kKillFileName);
-  const int fd = ::open(cp437_to_utf8(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throw_for_errno(errno, "write", path);
-  const ssize_t written = ::write(fd, kKillFileText.data(), kKillFileText.size());
-  const int write_errno = errno;
-  ::close(fd);
-  if (written < 0) throw_for_errno(write_errno, "write", path);
-  if (static_cast<size_t>(written) != kKillFileText.size()) throw_for_errno(ENOSPC, "write", path);
+  write_whole_file(cp437_to_utf8(own_file_path(directory, kKillFileName)), kKillFileText);
 }
 
 void initialise_index(Program& program) {

@@ -1,0 +1,54 @@
+// Another process that holds a write lock on a file (fcntl, the whole
+// file) until it is let go, as a second catalogue would.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+namespace karvent {
+
+class LockHolder {
+ public:
+  explicit LockHolder(const std::string& path) {
+    int ready[2];
+    if (::pipe(ready) != 0 || ::pipe(release_) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0666);
+      struct flock lock {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      const char answer = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+      if (::write(ready[1], &answer, 1) != 1) std::_Exit(1);
+      char ignored;
+      ::close(release_[1]);
+      while (::read(release_[0], &ignored, 1) > 0) {
+      }
+      std::_Exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release_[0]);
+    char answer = 'n';
+    if (::read(ready[0], &answer, 1) != 1 || answer != 'y') throw std::runtime_error("the holder could not lock");
+    ::close(ready[0]);
+  }
+  ~LockHolder() { release(); }
+  void release() {
+    if (pid_ <= 0) return;
+    ::close(release_[1]);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_[2] = {-1, -1};
+};
+
+}  // namespace karvent
