@@ -33,6 +33,17 @@ expect_main_screen() {
   return 0
 }
 
+# Starts the catalogue on $CAT and asks E for entry 12.
+start_and_edit_12() {
+  start_karvent "$CAT"
+  wait_for "COLOR MONITOR? Y/N ?"
+  type_line n
+  wait_for "$COMMAND_PROMPT"
+  type_line e
+  wait_for " File #: ?"
+  type_line 12
+}
+
 # ---- A store that fails: its own words stay until Enter ----------------------
 
 make_catalogue "$CAT" "sh -c 'echo the new words >> \"\$0\"'" "true" "unzip -o -qq" \
@@ -40,13 +51,7 @@ make_catalogue "$CAT" "sh -c 'echo the new words >> \"\$0\"'" "true" "unzip -o -
 write_index
 keep_bytes "$INDEX"
 
-start_karvent "$CAT"
-wait_for "COLOR MONITOR? Y/N ?"
-type_line n
-wait_for "$COMMAND_PROMPT"
-type_line e
-wait_for " File #: ?"
-type_line 12
+start_and_edit_12
 wait_for "Update the description? Y/N or QUIT ?"
 type_line y
 wait_for "ENTER New description"
@@ -76,13 +81,7 @@ printf 'Y%-30s' 'Garden plan' | dd of="$INDEX" bs=31 seek=11 conv=notrunc 2>/dev
 echo "no zip archive at all" > "$CAT/data/KARDATA.zip"
 keep_bytes "$INDEX"
 
-start_karvent "$CAT"
-wait_for "COLOR MONITOR? Y/N ?"
-type_line n
-wait_for "$COMMAND_PROMPT"
-type_line e
-wait_for " File #: ?"
-type_line 12
+start_and_edit_12
 
 EXTRACT_MESSAGE="   Extracting 12 from the archive failed."
 wait_for "$EXTRACT_MESSAGE"
