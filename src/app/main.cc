@@ -1,12 +1,12 @@
 // The catalogue's entry point: the command line is read, the platform pieces
 // are made here, and every way out of the program passes through here.
 #include <cstdio>
-#include <iostream>
 #include <new>
 #include <optional>
 
 #include "app/command_line.h"
 #include "app/fatal_error.h"
+#include "app/fd_stream.h"
 #include "app/from_dos.h"
 #include "app/init_catalogue.h"
 #include "app/program.h"
@@ -44,25 +44,29 @@ int run_catalogue() {
 
 }  // namespace
 
+// The streams are made only for the options that print: making one costs a
+// start of the catalogue as much as its own set-up.
 int main(int argc, char** argv) {
   using namespace karvent;
   const CommandLine command_line = read_command_line(argc, argv);
+  if (command_line.action == Action::kRunCatalogue) return run_catalogue();
+  FdStream out(STDOUT_FILENO);
+  FdStream err(STDERR_FILENO);
   switch (command_line.action) {
-    case Action::kRunCatalogue:
-      return run_catalogue();
     case Action::kHelp:
-      std::cout << usage_text();
+      out << usage_text();
       return 0;
     case Action::kVersion:
-      std::cout << version_text();
+      out << version_text();
       return 0;
     case Action::kInit:
-      return init_catalogue(std::cout, std::cerr);
+      return init_catalogue(out, err);
     case Action::kFromDos:
-      return convert_from_dos(command_line.dos_directory, std::cout, std::cerr);
+      return convert_from_dos(command_line.dos_directory, out, err);
     case Action::kUsageError:
-      std::cerr << command_line.problem << usage_text();
-      return 2;
+    case Action::kRunCatalogue:
+      break;
   }
+  err << command_line.problem << usage_text();
   return 2;
 }
