@@ -16,16 +16,6 @@ bool exists(const std::string& utf8_path) {
   return ::lstat(utf8_path.c_str(), &info) == 0;
 }
 
-// The name of an entry of `utf8_dir` ("" for the working directory) equal
-// to `name` in any case; of several, the first in sorted order, as
-// karvent-cmd takes it. Nothing where there is none.
-std::optional<std::string> name_in_any_case(const std::string& utf8_dir, std::string_view name) {
-  for (const std::string& candidate : cmd::names_matching(utf8_dir, "*")) {
-    if (cmd::equals_ignoring_case(candidate, name)) return candidate;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::string own_file_path(std::string_view prefix, std::string_view name) {
@@ -33,7 +23,7 @@ std::string own_file_path(std::string_view prefix, std::string_view name) {
   const std::string utf8 = cp437_to_utf8(written);
   if (exists(utf8)) return written;
   const cmd::PathParts parts = cmd::split_last_component(utf8);
-  const std::optional<std::string> found = name_in_any_case(parts.dir, parts.name);
+  const std::optional<std::string> found = cmd::find_ignoring_case(parts.dir, parts.name);
   if (!found) return written;
   const cmd::PathParts written_parts = cmd::split_last_component(written);
   return cmd::join_path(written_parts.dir, utf8_to_cp437(*found));

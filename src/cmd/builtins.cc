@@ -52,11 +52,6 @@ std::string message_for(int error, std::string_view when_missing) {
   }
 }
 
-bool is_directory(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // ---- ECHO ----------------------------------------------------------------
 
 int echo_command(Session& session, const CommandLine& line) {
@@ -88,15 +83,6 @@ int if_command(Session& session, const CommandLine& line) {
 }
 
 // ---- COPY source [target] ------------------------------------------------
-
-// Where a copy of `source` (as found) goes for the target the user typed.
-std::string copy_destination(const std::string& source, const std::string& typed_target) {
-  const std::optional<std::string> target = find_path(typed_target);
-  if (!target) return path_for_new(typed_target);
-  if (!is_directory(*target)) return *target;
-  const std::string inside = join_path(*target, split_last_component(source).name);
-  return find_path(inside).value_or(inside);
-}
 
 int copy_command(Session& session, const CommandLine& line) {
   const std::vector<Word>& words = line.words;

@@ -73,18 +73,6 @@ std::vector<std::string> entry_names(const std::string& dir) {
   return names;
 }
 
-// The entry of `dir` whose name equals `name` without regard to case; of
-// several such the first in sorted order, so the choice does not depend on
-// the order the directory happens to keep.
-std::optional<std::string> find_ignoring_case(const std::string& dir, std::string_view name) {
-  std::optional<std::string> found;
-  for (std::string& candidate : entry_names(dir)) {
-    if (equals_ignoring_case(candidate, name) && (!found || candidate < *found)) {
-      found = std::move(candidate);
-    }
-  }
-  return found;
-}
 
 std::vector<std::string_view> components(std::string_view path) {
   std::vector<std::string_view> parts;
@@ -99,6 +87,16 @@ std::vector<std::string_view> components(std::string_view path) {
 }
 
 }  // namespace
+
+std::optional<std::string> find_ignoring_case(const std::string& dir, std::string_view name) {
+  std::optional<std::string> found;
+  for (std::string& candidate : entry_names(dir)) {
+    if (equals_ignoring_case(candidate, name) && (!found || candidate < *found)) {
+      found = std::move(candidate);
+    }
+  }
+  return found;
+}
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), same_letter);
@@ -145,6 +143,19 @@ std::optional<std::string> find_path(std::string_view path) {
   // Also refuses "file/" and a ".." beyond a missing directory.
   if (!entry_exists(found)) return std::nullopt;
   return found;
+}
+
+bool is_directory(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string copy_destination(const std::string& source, const std::string& typed_target) {
+  const std::optional<std::string> target = find_path(typed_target);
+  if (!target) return path_for_new(typed_target);
+  if (!is_directory(*target)) return *target;
+  const std::string inside = join_path(*target, split_last_component(source).name);
+  return find_path(inside).value_or(inside);
 }
 
 std::string path_for_new(std::string_view path) {

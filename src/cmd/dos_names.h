@@ -35,6 +35,18 @@ PathParts split_last_component(std::string_view path);
 // found exactly or else without regard to case; nothing when there is none.
 std::optional<std::string> find_path(std::string_view path);
 
+// The entry of `dir` ("" is the working directory) whose name equals
+// `name` without regard to case; of several such the first in sorted order,
+// so the choice does not depend on the order the directory happens to keep.
+std::optional<std::string> find_ignoring_case(const std::string& dir, std::string_view name);
+
+bool is_directory(const std::string& path);
+
+// Where COPY puts a copy of `source` (as found) for the target typed: an
+// existing file found in any case, a new name in a directory found in any
+// case, or the source's own name inside a directory.
+std::string copy_destination(const std::string& source, const std::string& typed_target);
+
 // The path under which to create `path`: its directory found as find_path
 // does (kept as written when it is not found), its last component as written.
 std::string path_for_new(std::string_view path);

@@ -26,22 +26,6 @@ std::optional<struct stat> status_of(const std::string& path) {
   return info;
 }
 
-bool is_directory(const std::string& path) {
-  const std::optional<struct stat> info = status_of(path);
-  return info && S_ISDIR(info->st_mode);
-}
-
-// Where COPY puts the working copy `source` for the target typed: an
-// existing file found in any case, a new name in a directory found in any
-// case, or the source's own name inside a directory.
-std::string copy_target(const std::string& source, const std::string& typed) {
-  const std::optional<std::string> found = cmd::find_path(typed);
-  if (!found) return cmd::path_for_new(typed);
-  if (!is_directory(*found)) return *found;
-  const std::string inside = cmd::join_path(*found, source);
-  return cmd::find_path(inside).value_or(inside);
-}
-
 // A symlink that points at nothing yet is opened through: the file is made
 // where its chain of links ends.
 std::string end_of_links(std::string path) {
@@ -93,7 +77,7 @@ std::vector<std::string> own_files(const Program& program) {
 }  // namespace
 
 bool names_an_own_file(const Program& program, std::string_view outgoing_name, int n) {
-  const std::string target = end_of_links(copy_target(std::to_string(n), cp437_to_utf8(outgoing_name)));
+  const std::string target = end_of_links(cmd::copy_destination(std::to_string(n), cp437_to_utf8(outgoing_name)));
   for (const std::string& own : own_files(program)) {
     const std::string own_on_disk = end_of_links(cmd::find_path(own).value_or(own));
     if (same_place(target, own_on_disk)) return true;
