@@ -12,6 +12,7 @@
 #include "cmd/dos_names.h"
 #include "index/initialise_index.h"
 #include "screen/cp437.h"
+#include "screen/prompts.h"
 
 namespace karvent {
 namespace {
@@ -86,10 +87,9 @@ bool names_an_own_file(const Program& program, std::string_view outgoing_name, i
 }
 
 std::string own_file_refusal(std::string_view outgoing_name) {
-  const size_t room = kLongestMessage - 3 - kRefusalEnd.size();
-  std::string shown(outgoing_name);
-  if (shown.size() > room) shown = "..." + shown.substr(shown.size() - (room - 3));
-  return "   " + shown + std::string(kRefusalEnd);
+  constexpr std::string_view kIndent = "   ";
+  return std::string(kIndent) + fitted_to(outgoing_name, kLongestMessage - kIndent.size() - kRefusalEnd.size()) +
+         std::string(kRefusalEnd);
 }
 
 }  // namespace karvent

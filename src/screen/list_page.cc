@@ -8,6 +8,7 @@
 
 #include "app/program.h"
 #include "screen/cp437.h"
+#include "screen/prompts.h"
 
 namespace karvent {
 namespace {
@@ -50,13 +51,6 @@ std::string working_directory_name() {
 std::string catalogue_name(const Program& program) {
   if (!program.current_data_directory.empty()) return program.current_data_directory;
   return working_directory_name();
-}
-
-// A text too long for its room keeps its end, which tells directories apart.
-std::string fitted_to(std::string_view text, size_t room) {
-  if (text.size() <= room) return std::string(text);
-  const std::string_view cut = "...";
-  return std::string(cut) + std::string(text.substr(text.size() - (room - cut.size())));
 }
 
 }  // namespace
