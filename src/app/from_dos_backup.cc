@@ -7,22 +7,15 @@
 #include <cerrno>
 #include <system_error>
 
-#include "app/fatal_error.h"
 #include "app/file_descriptor.h"
 #include "app/whole_files.h"
-#include "screen/cp437.h"
 
 namespace karvent {
 namespace {
 
-[[noreturn]] void fail(int err, const std::string& doing, const std::filesystem::path& path) {
-  throw_for_errno(err, doing, utf8_to_cp437(path.string()));
-}
-
-
 struct stat status_of(const std::filesystem::path& path) {
   struct stat info;
-  if (::stat(path.c_str(), &info) != 0) fail(errno, "read", path);
+  if (::stat(path.c_str(), &info) != 0) throw_for_file(errno, "read", path);
   return info;
 }
 
@@ -30,8 +23,8 @@ struct stat status_of(const std::filesystem::path& path) {
 // Writes, flushes to the disk and closes the open file `fd` of `path`.
 void write_and_close(FileDescriptor& fd, const std::string& bytes, const std::filesystem::path& path) {
   write_all(fd.get(), bytes, path);
-  if (::fsync(fd.get()) != 0) fail(errno, "write", path);
-  if (fd.close() != 0) fail(errno, "write", path);
+  if (::fsync(fd.get()) != 0) throw_for_file(errno, "write", path);
+  if (fd.close() != 0) throw_for_file(errno, "write", path);
 }
 
 // A file made beside another, removed again unless it was renamed into place.
@@ -40,7 +33,7 @@ class FileBeside {
   explicit FileBeside(const std::filesystem::path& target)
       : name_((target.parent_path() / ("." + target.filename().string() + ".from-dos-XXXXXX")).string()),
         fd_(::mkstemp(name_.data())) {
-    if (fd_.get() < 0) fail(errno, "write a file beside", target);
+    if (fd_.get() < 0) throw_for_file(errno, "write a file beside", target);
   }
   ~FileBeside() {
     if (!renamed_) ::unlink(name_.c_str());
@@ -66,21 +59,21 @@ void BackupFolder::keep(const std::filesystem::path& relative_path) {
     if (::mkdir(candidate.c_str(), 0777) == 0) {
       name_ = candidate;
     } else if (errno != EEXIST) {
-      fail(errno, "make the directory", candidate);
+      throw_for_file(errno, "make the directory", candidate);
     }
   }
   const std::filesystem::path copy = std::filesystem::path(name_) / relative_path;
   std::error_code error;
   std::filesystem::create_directories(copy.parent_path(), error);
-  if (error) fail(error.value(), "make the directory", copy.parent_path());
+  if (error) throw_for_file(error.value(), "make the directory", copy.parent_path());
 
   const struct stat original = status_of(relative_path);
   const std::string bytes = read_whole_file(relative_path);
   FileDescriptor fd(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, original.st_mode & 07777));
-  if (fd.get() < 0) fail(errno, "write", copy);
+  if (fd.get() < 0) throw_for_file(errno, "write", copy);
   write_all(fd.get(), bytes, copy);
   const struct timespec times[2] = {original.st_atim, original.st_mtim};
-  if (::futimens(fd.get(), times) != 0) fail(errno, "write", copy);
+  if (::futimens(fd.get(), times) != 0) throw_for_file(errno, "write", copy);
   write_and_close(fd, "", copy);
 }
 
@@ -89,9 +82,9 @@ void BackupFolder::keep(const std::filesystem::path& relative_path) {
 void replace_file(const std::filesystem::path& target, const std::string& bytes) {
   const struct stat original = status_of(target);
   FileBeside beside(target);
-  if (::fchmod(beside.fd().get(), original.st_mode & 07777) != 0) fail(errno, "write", beside.path());
+  if (::fchmod(beside.fd().get(), original.st_mode & 07777) != 0) throw_for_file(errno, "write", beside.path());
   write_and_close(beside.fd(), bytes, beside.path());
-  if (::rename(beside.path().c_str(), target.c_str()) != 0) fail(errno, "replace", target);
+  if (::rename(beside.path().c_str(), target.c_str()) != 0) throw_for_file(errno, "replace", target);
   beside.renamed();
 }
 

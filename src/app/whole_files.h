@@ -12,6 +12,10 @@
 
 namespace karvent {
 
+// FatalError for the errno `err` of `doing` ("read", "write", ...) `path`,
+// its advice naming the path.
+[[noreturn]] void throw_for_file(int err, const std::string& doing, const std::filesystem::path& path);
+
 std::string read_whole_file(const std::filesystem::path& path);
 
 // Opens the file for writing with `flags` besides (O_CREAT | O_TRUNC to
