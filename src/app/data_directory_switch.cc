@@ -35,13 +35,13 @@ void show_directory_screen(Program& program) {
 }
 
 // Data directory k becomes current and its index is opened, unless another
-// catalogue holds that index: then everything stays as it was and the
-// result says so. A text that can name no directory, or a directory that is
-// not there, is fatal; by then the chosen directory is current, so the
-// fatal error exit's test names it.
+// catalogue holds that index: then the result says so, with the chosen
+// directory current but the index and the archive path as they were. A
+// text that can name no directory, or a directory that is not there, is
+// fatal; by then the chosen directory is current, so the fatal error
+// exit's test names it.
 std::optional<std::string> enter_unless_locked(Program& program, int k) {
   const std::string& directory = program.data_directories[k - 1];
-  const std::string previous = program.current_data_directory;
   program.current_data_directory = directory;
   if (is_dos_path(directory)) throw FatalError(error_number::kPathNotFound, dos_path_advice(k, directory));
   if (const std::optional<MissingDirectory> missing = missing_directory(directory)) {
@@ -54,10 +54,7 @@ std::optional<std::string> enter_unless_locked(Program& program, int k) {
   // which would give up the lock, so the open one is kept.
   if (!program.index.is_file(index_path)) {
     IndexFile next;
-    if (std::optional<std::string> locked = next.open_unless_locked(index_path)) {
-      program.current_data_directory = previous;
-      return locked;
-    }
+    if (std::optional<std::string> locked = next.open_unless_locked(index_path)) return locked;
     program.index.take_over(next);
   }
   program.data_archive_path = data_archive_path_for(directory);
@@ -71,10 +68,7 @@ void enter_data_directory(Program& program, int k) {
   if (holds_shell_expansion(directory)) {
     throw FatalError(error_number::kBadFileName, shell_expansion_advice(k, directory));
   }
-  if (const std::optional<std::string> locked = enter_unless_locked(program, k)) {
-    program.current_data_directory = directory;  // the exit's test then finds the index there
-    throw_index_locked(*locked);
-  }
+  if (const std::optional<std::string> locked = enter_unless_locked(program, k)) throw_index_locked(*locked);
 }
 
 void switch_data_directory(Program& program) {
@@ -90,7 +84,9 @@ void switch_data_directory(Program& program) {
     return;
   }
   program.console.clear();
+  const std::string previous = program.current_data_directory;
   if (const std::optional<std::string> locked = enter_unless_locked(program, k)) {
+    program.current_data_directory = previous;  // DIR stays where it was
     show_message(program, "   " + *locked);
   }
 }
