@@ -26,8 +26,8 @@
 
 #include "app/command_loop.h"
 #include "app/program.h"
+#include "base/cp437.h"
 #include "index/initialise_index.h"
-#include "screen/cp437.h"
 #include "screen/screen_model.h"
 #include "screen/terminal_console.h"
 #include "search/description_search.h"

@@ -5,9 +5,9 @@
 using namespace std::string_literals;
 
 #include "app/config_file.h"
-#include "app/fatal_error.h"
-#include "support/temp_dir.h"
+#include "base/fatal_error.h"
 #include "support/fatal_error_number.h"
+#include "support/temp_dir.h"
 
 namespace karvent {
 namespace {

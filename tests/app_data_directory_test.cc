@@ -10,8 +10,8 @@
 #include "app/data_directory.h"
 #include "app/data_directory_switch.h"
 #include "app/program_run.h"
+#include "base/cp437.h"
 #include "entries/shell_forms.h"
-#include "screen/cp437.h"
 #include "support/catalogue_fixture.h"
 #include "support/fatal_error_number.h"
 

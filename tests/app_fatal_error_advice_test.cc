@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/fatal_error.h"
 #include "app/program.h"
 #include "app/program_run.h"
+#include "base/fatal_error.h"
 #include "screen/screen_model.h"
 #include "support/lock_holder.h"
 #include "support/recording_shell_runner.h"

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "app/data_directory_switch.h"
-#include "app/fatal_error.h"
 #include "app/help_screen.h"
+#include "base/fatal_error.h"
 #include "support/catalogue_fixture.h"
 #include "support/fatal_error_number.h"
 

@@ -2,13 +2,13 @@
 
 #include <filesystem>
 
-#include "app/fatal_error.h"
 #include "app/program.h"
 #include "app/program_run.h"
+#include "base/fatal_error.h"
 #include "screen/screen_model.h"
+#include "support/fatal_error_number.h"
 #include "support/recording_shell_runner.h"
 #include "support/temp_dir.h"
-#include "support/fatal_error_number.h"
 
 namespace karvent {
 namespace {

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/fatal_error.h"
+#include "base/fatal_error.h"
 #include "index/index_file.h"
-#include "support/temp_dir.h"
 #include "support/fatal_error_number.h"
+#include "support/temp_dir.h"
 
 namespace karvent {
 namespace {

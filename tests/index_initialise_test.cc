@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/fatal_error.h"
+#include "base/fatal_error.h"
 #include "index/initialise_index.h"
 #include "support/catalogue_fixture.h"
 #include "support/fatal_error_number.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/data_directory_switch.h"
-#include "app/fatal_error.h"
+#include "base/fatal_error.h"
 #include "index/index_file.h"
 #include "support/catalogue_fixture.h"
 #include "support/fatal_error_number.h"

@@ -17,9 +17,9 @@
 
 #include "app/command_loop.h"
 #include "app/config_file.h"
-#include "app/fatal_error.h"
 #include "app/program.h"
 #include "app/program_run.h"
+#include "base/fatal_error.h"
 #include "entries/entry_commands.h"
 #include "index/initialise_index.h"
 #include "screen/screen_model.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "screen/cp437.h"
+#include "base/cp437.h"
 #include "screen/list_page.h"
 #include "support/catalogue_fixture.h"
 

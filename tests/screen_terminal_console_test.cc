@@ -15,7 +15,7 @@
 
 #include "app/command_loop.h"
 #include "app/program.h"
-#include "screen/cp437.h"
+#include "base/cp437.h"
 #include "screen/terminal_console.h"
 #include "support/catalogue_fixture.h"
 #include "support/vt_screen.h"
@@ -184,7 +184,11 @@ TEST_F(TerminalConsoleTest, TypedLinesOffATerminalAreEchoedAndKeptForARepaint) {
   }));
   EXPECT_EQ(reply, "caf\x82 ok");
   expect_terminal_shows_model(vt);
-  EXPECT_EQ(terminal.shown().cell(23, 12).character, 'c');
+  // The echoed line is part of what a repaint sends again.
+  terminal.repaint();
+  VtScreen repainted;
+  repainted.feed(output.drain());
+  EXPECT_EQ(repainted.cell(23, 12).glyph, "c");
   EXPECT_THROW(terminal.read_line(), EndOfInput);
 }
 

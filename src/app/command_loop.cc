@@ -2,6 +2,7 @@
 
 #include "app/command_table.h"
 #include "app/program.h"
+#include "base/ascii.h"
 #include "screen/list_page.h"
 #include "screen/prompts.h"
 
@@ -21,12 +22,6 @@ void run_command(Program& program, const std::string& reply) {
 }
 
 }  // namespace
-
-std::string upper_cased(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 void draw_main_screen(Program& program) {
   program.console.clear();

@@ -6,9 +6,6 @@ namespace karvent {
 
 struct Program;
 
-// Letters a to z become A to Z; every other character stays.
-std::string upper_cased(std::string text);
-
 // Clears the screen and draws the list page and the title line.
 void draw_main_screen(Program& program);
 

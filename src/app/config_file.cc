@@ -8,10 +8,11 @@
 #include <optional>
 #include <vector>
 
-#include "app/fatal_error.h"
-#include "app/file_descriptor.h"
-#include "app/own_files.h"
-#include "screen/cp437.h"
+#include "base/cp437.h"
+#include "base/fatal_error.h"
+#include "base/file_descriptor.h"
+#include "base/files.h"
+#include "base/own_files.h"
 
 namespace karvent {
 namespace {
@@ -111,9 +112,8 @@ ConfigLines read_lines(ByteSource& source) {
 }
 
 [[noreturn]] void throw_no_config_file() {
-  char* cwd = ::getcwd(nullptr, 0);
-  const std::string here = cwd != nullptr ? utf8_to_cp437(cwd) : std::string("this directory");
-  std::free(cwd);
+  const std::optional<std::string> cwd = working_directory();
+  const std::string here = cwd ? utf8_to_cp437(*cwd) : std::string("this directory");
   throw FatalError(error_number::kFileNotFound,
                    {"There is no KARVENT.CFG in " + here + ".",
                     "Make one with  karvent --init,  or convert a DOS one with  karvent --from-dos."});

@@ -15,10 +15,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/own_files.h"
+
 namespace karvent {
 
 constexpr int kConfigLineCount = 11;
-constexpr std::string_view kConfigFileName = "KARVENT.CFG";
 // No configuration line comes near this; a longer one is not a configuration.
 constexpr std::size_t kLongestConfigLine = 65536;
 

@@ -5,8 +5,9 @@
 #include <cctype>
 #include <cerrno>
 
-#include "cmd/dos_names.h"
-#include "screen/cp437.h"
+#include "base/cp437.h"
+#include "base/dos_names.h"
+#include "base/own_files.h"
 
 namespace karvent {
 
@@ -16,8 +17,6 @@ bool is_dos_path(std::string_view directory) {
 }
 
 bool holds_shell_expansion(std::string_view directory) { return directory.find_first_of("$`\"") != std::string_view::npos; }
-
-int config_line_of(int k) { return 6 + k; }
 
 namespace {
 
@@ -57,7 +56,7 @@ std::optional<MissingDirectory> missing_directory(std::string_view prefix) {
   // The directory the index path lies in: "notes/" gives notes, "notes"
   // (no slash) the working directory, where notesKARVENT.KEY would be.
   const std::string utf8 = cp437_to_utf8(std::string(prefix) + "X");
-  const std::string dir = cmd::split_last_component(utf8).dir;
+  const std::string dir = split_last_component(utf8).dir;
   struct stat info;
   if (::stat(dir.empty() ? "." : dir.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) return std::nullopt;

@@ -19,8 +19,6 @@ bool is_dos_path(std::string_view directory);
 // quotes that the forms put a path in.
 bool holds_shell_expansion(std::string_view directory);
 
-// The configuration line of data directory k (1 to 5): 6 + k.
-int config_line_of(int k);
 
 // The advice of the fatal error exit, or the message line of DIR, for data
 // directory k whose text is `directory`.

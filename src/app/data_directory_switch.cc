@@ -5,9 +5,10 @@
 
 #include "app/command_loop.h"
 #include "app/data_directory.h"
-#include "app/fatal_error.h"
-#include "app/own_files.h"
 #include "app/program.h"
+#include "base/ascii.h"
+#include "base/fatal_error.h"
+#include "base/own_files.h"
 #include "screen/prompts.h"
 
 namespace karvent {

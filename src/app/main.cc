@@ -5,14 +5,14 @@
 #include <optional>
 
 #include "app/command_line.h"
-#include "app/fatal_error.h"
-#include "app/fd_stream.h"
-#include "app/from_dos.h"
-#include "app/init_catalogue.h"
 #include "app/program.h"
 #include "app/program_run.h"
-#include "app/stop_signals.h"
+#include "base/fatal_error.h"
+#include "base/fd_stream.h"
+#include "base/stop_signals.h"
 #include "screen/terminal_console.h"
+#include "setup/from_dos.h"
+#include "setup/init_catalogue.h"
 
 namespace {
 

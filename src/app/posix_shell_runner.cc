@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/child_process.h"
-#include "app/fatal_error.h"
 #include "app/shell_runner.h"
-#include "screen/cp437.h"
+#include "base/child_process.h"
+#include "base/cp437.h"
+#include "base/fatal_error.h"
 
 namespace karvent {
 

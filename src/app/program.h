@@ -10,6 +10,7 @@
 
 #include "app/config_file.h"
 #include "app/shell_runner.h"
+#include "base/own_files.h"
 #include "index/index_file.h"
 #include "screen/console.h"
 
@@ -21,7 +22,6 @@ constexpr int kDataDirectoryCount = 5;
 constexpr std::string_view kClearingLine =
     "                                                                                ";
 constexpr std::string_view kSeparator = " ";  // joins the parts of a shell command
-constexpr std::string_view kDataArchiveName = "KARDATA";
 
 struct Program {
   Program(Console& console_in, ShellRunner& shell_in) : console(console_in), shell(shell_in) {}

@@ -6,6 +6,7 @@
 #include "app/config_file.h"
 #include "app/data_directory_switch.h"
 #include "app/program.h"
+#include "base/own_files.h"
 #include "entries/shell_forms.h"
 #include "screen/list_page.h"
 #include "screen/prompts.h"
@@ -50,7 +51,7 @@ bool colour_wanted(const std::string& reply) {
 
 void start_up(Program& program) {
   program.config_lines = read_config_file();
-  for (int k = 1; k <= kDataDirectoryCount; ++k) program.data_directories[k - 1] = program.config_lines[5 + k];
+  for (int k = 1; k <= kDataDirectoryCount; ++k) program.data_directories[k - 1] = program.config_lines[config_line_of(k) - 1];
   enter_data_directory(program, 1);
   program.colour_mode = false;
   show_banner(program);

@@ -14,7 +14,8 @@
 #include <optional>
 #include <string>
 
-#include "cmd/dos_names.h"
+#include "base/dos_names.h"
+#include "base/files.h"
 #include "cmd/file_copy.h"
 
 namespace karvent::cmd {
@@ -54,7 +55,7 @@ std::string message_for(int error, std::string_view when_missing) {
 
 // ---- ECHO ----------------------------------------------------------------
 
-int echo_command(Session& session, const CommandLine& line) {
+int echo_command(Session& session, const SplitLine& line) {
   // One blank separates the command from its text; the rest is the text.
   const std::size_t text_start = line.words[0].end + 1;
   const std::string_view text = text_start < line.text.size() ? line.text.substr(text_start) : "";
@@ -68,13 +69,13 @@ int echo_command(Session& session, const CommandLine& line) {
 
 // ---- IF [NOT] EXIST path command -----------------------------------------
 
-int if_command(Session& session, const CommandLine& line) {
+int if_command(Session& session, const SplitLine& line) {
   const std::vector<Word>& words = line.words;
   const bool negated = words.size() > 1 && equals_ignoring_case(words[1].text, "NOT");
   const std::size_t exist_at = negated ? 2 : 1;
   // Any other IF is the shell's own "if".
   if (words.size() <= exist_at || !equals_ignoring_case(words[exist_at].text, "EXIST")) {
-    return session.run_shell(line.text);
+    return session.hand_to_shell(line.text);
   }
   if (words.size() < exist_at + 3) return fail(session, kSyntaxError);
   const bool exists = find_path(words[exist_at + 1].text).has_value();
@@ -84,7 +85,7 @@ int if_command(Session& session, const CommandLine& line) {
 
 // ---- COPY source [target] ------------------------------------------------
 
-int copy_command(Session& session, const CommandLine& line) {
+int copy_command(Session& session, const SplitLine& line) {
   const std::vector<Word>& words = line.words;
   if (words.size() < 2 || words.size() > 3) return fail(session, kSyntaxError);
   const std::optional<std::string> source = find_path(words[1].text);
@@ -137,7 +138,7 @@ std::optional<std::vector<std::string>> files_named_by(const std::string& typed)
 
 // A built-in that takes one or more names and acts on each in turn; it
 // fails when any of them failed.
-int for_each_name(Session& session, const CommandLine& line, int (*act)(Session&, const std::string&)) {
+int for_each_name(Session& session, const SplitLine& line, int (*act)(Session&, const std::string&)) {
   if (line.words.size() < 2) return fail(session, kSyntaxError);
   int status = 0;
   for (std::size_t i = 1; i < line.words.size(); ++i) {
@@ -157,7 +158,7 @@ int delete_files(Session& session, const std::string& typed) {
   return status;
 }
 
-int delete_command(Session& session, const CommandLine& line) { return for_each_name(session, line, delete_files); }
+int delete_command(Session& session, const SplitLine& line) { return for_each_name(session, line, delete_files); }
 
 // ---- TYPE file... --------------------------------------------------------
 
@@ -179,7 +180,7 @@ int type_file(Session& session, const std::string& typed) {
   return 0;
 }
 
-int type_command(Session& session, const CommandLine& line) { return for_each_name(session, line, type_file); }
+int type_command(Session& session, const SplitLine& line) { return for_each_name(session, line, type_file); }
 
 // ---- DIR [path] ----------------------------------------------------------
 
@@ -218,7 +219,7 @@ std::string absolute_directory(const std::string& dir) {
   return absolute;
 }
 
-int dir_command(Session& session, const CommandLine& line) {
+int dir_command(Session& session, const SplitLine& line) {
   if (line.words.size() > 2) return fail(session, kSyntaxError);
   const std::optional<Listing> listing = listing_for(line.words.size() == 2 ? line.words[1].text : ".");
   if (!listing) return fail(session, kFileNotFound);
@@ -249,13 +250,12 @@ int dir_command(Session& session, const CommandLine& line) {
 
 // ---- CD [dir] ------------------------------------------------------------
 
-int cd_command(Session& session, const CommandLine& line) {
+int cd_command(Session& session, const SplitLine& line) {
   if (line.words.size() > 2) return fail(session, kSyntaxError);
   if (line.words.size() == 1) {
-    char* cwd = ::getcwd(nullptr, 0);
+    const std::optional<std::string> cwd = working_directory();
     if (!cwd) return fail(session, message_for(errno, kNoSuchPath));
-    session.out << cwd << '\n';
-    std::free(cwd);
+    session.out << *cwd << '\n';
     return 0;
   }
   const std::optional<std::string> dir = find_path(line.words[1].text);
@@ -268,7 +268,7 @@ int cd_command(Session& session, const CommandLine& line) {
 
 // EXIT [status], the status as cmd takes it, so that "exit 3" in a script
 // does not report success.
-int exit_command(Session& session, const CommandLine& line) {
+int exit_command(Session& session, const SplitLine& line) {
   session.exit_requested = true;
   if (line.words.size() == 1) return 0;
   const std::string& typed = line.words[1].text;

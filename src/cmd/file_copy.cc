@@ -6,26 +6,12 @@
 
 #include <cerrno>
 
-#include "app/file_descriptor.h"
+#include "base/file_descriptor.h"
+#include "base/files.h"
 
 namespace karvent::cmd {
 
 namespace {
-
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
 
 CopyResult copy_bytes(int from, int to) {
   char buffer[65536];
@@ -36,7 +22,7 @@ CopyResult copy_bytes(int from, int to) {
       return {CopyFailure::kSource, errno};
     }
     if (got == 0) return {};
-    if (!write_all(to, buffer, static_cast<std::size_t>(got))) return {CopyFailure::kTarget, errno};
+    if (!write_all(to, std::string_view(buffer, static_cast<std::size_t>(got)))) return {CopyFailure::kTarget, errno};
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "base/files.h"
 #include "cmd/shell.h"
 #include "cmd/words.h"
 
@@ -14,7 +15,7 @@ Interpreter::Interpreter(std::ostream& out, std::ostream& err)
                [this](std::string_view text) { return hand_to_shell(text); }} {}
 
 int Interpreter::run_line(std::string_view line) {
-  CommandLine command{rest_from(line, 0), {}};
+  SplitLine command{rest_from(line, 0), {}};
   command.words = split_words(command.text);
   if (command.words.empty()) return 0;
   if (const Builtin builtin = find_builtin(command.words[0].text)) {
@@ -34,8 +35,8 @@ int Interpreter::hand_to_shell(std::string_view text) {
   // The shell writes to the same files: what is buffered here comes first.
   session_.out.flush();
   session_.err.flush();
-  if (nothing_follows_) return become_shell(std::string(text), session_.err);
-  return run_shell(std::string(text), session_.err);
+  if (nothing_follows_) return become_sh(std::string(text), session_.err);
+  return run_sh_and_wait(std::string(text), session_.err);
 }
 
 int Interpreter::run_session(std::istream& in) {
@@ -50,11 +51,8 @@ int Interpreter::run_session(std::istream& in) {
 }
 
 std::string prompt_text() {
-  char* cwd = ::getcwd(nullptr, 0);
-  if (!cwd) return "> ";
-  std::string prompt = std::string(cwd) + "> ";
-  std::free(cwd);
-  return prompt;
+  const std::optional<std::string> cwd = working_directory();
+  return cwd ? *cwd + "> " : "> ";
 }
 
 }  // namespace karvent::cmd

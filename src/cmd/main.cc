@@ -7,7 +7,7 @@
 #include <iostream>
 #include <string>
 
-#include "cmd/dos_names.h"
+#include "base/dos_names.h"
 #include "cmd/interpreter.h"
 
 namespace {
@@ -30,7 +30,7 @@ int run(int argc, char** argv) {
     if (!interpreter.exit_requested() && ::isatty(STDIN_FILENO)) std::cout << '\n';
     return status;
   }
-  if (!karvent::cmd::equals_ignoring_case(argv[1], "/C")) {
+  if (!karvent::equals_ignoring_case(argv[1], "/C")) {
     std::cerr << "Usage: karvent-cmd [/C command]\n";
     return 1;
   }

@@ -7,7 +7,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "app/child_process.h"
+#include "base/child_process.h"
 
 namespace karvent::cmd {
 
@@ -15,7 +15,7 @@ using karvent::ChildOutcome;
 using karvent::exit_status_of;
 using karvent::run_child;
 
-int run_shell(const std::string& text, std::ostream& err) {
+int run_sh_and_wait(const std::string& text, std::ostream& err) {
   const ChildOutcome outcome = run_child({"/bin/sh", "-c", text});
   if (outcome.spawn_error != 0) {
     err << "karvent-cmd: cannot run /bin/sh: " << std::strerror(outcome.spawn_error) << '\n';
@@ -24,7 +24,7 @@ int run_shell(const std::string& text, std::ostream& err) {
   return exit_status_of(outcome.wait_status);
 }
 
-int become_shell(const std::string& text, std::ostream& err) {
+int become_sh(const std::string& text, std::ostream& err) {
   // As for a child: every signal at its default and none blocked, whatever
   // this program was started with.
   for (int signal_number = 1; signal_number < NSIG; ++signal_number) {

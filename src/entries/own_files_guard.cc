@@ -6,12 +6,12 @@
 #include <optional>
 #include <vector>
 
-#include "app/config_file.h"
-#include "app/own_files.h"
 #include "app/program.h"
-#include "cmd/dos_names.h"
+#include "base/cp437.h"
+#include "base/dos_names.h"
+#include "base/files.h"
+#include "base/own_files.h"
 #include "index/initialise_index.h"
-#include "screen/cp437.h"
 #include "screen/prompts.h"
 
 namespace karvent {
@@ -40,13 +40,11 @@ std::string end_of_links(std::string path) {
     if (target.empty() || target.front() == '/') {
       path = target;
     } else {
-      path = cmd::join_path(cmd::split_last_component(path).dir, target);
+      path = join_path(split_last_component(path).dir, target);
     }
   }
   return path;
 }
-
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // The same file where both exist; otherwise, or also, the same name in any
 // case in the same directory, which covers a file still to be made and
@@ -55,9 +53,9 @@ bool same_place(const std::string& target, const std::string& own) {
   const std::optional<struct stat> target_file = status_of(target);
   const std::optional<struct stat> own_file = status_of(own);
   if (target_file && own_file && same_file(*target_file, *own_file)) return true;
-  const cmd::PathParts target_parts = cmd::split_last_component(target);
-  const cmd::PathParts own_parts = cmd::split_last_component(own);
-  if (!cmd::equals_ignoring_case(target_parts.name, own_parts.name)) return false;
+  const PathParts target_parts = split_last_component(target);
+  const PathParts own_parts = split_last_component(own);
+  if (!equals_ignoring_case(target_parts.name, own_parts.name)) return false;
   const std::optional<struct stat> target_directory = status_of(target_parts.dir);
   const std::optional<struct stat> own_directory = status_of(own_parts.dir);
   return target_directory && own_directory && same_file(*target_directory, *own_directory);
@@ -78,9 +76,9 @@ std::vector<std::string> own_files(const Program& program) {
 }  // namespace
 
 bool names_an_own_file(const Program& program, std::string_view outgoing_name, int n) {
-  const std::string target = end_of_links(cmd::copy_destination(std::to_string(n), cp437_to_utf8(outgoing_name)));
+  const std::string target = end_of_links(copy_destination(std::to_string(n), cp437_to_utf8(outgoing_name)));
   for (const std::string& own : own_files(program)) {
-    const std::string own_on_disk = end_of_links(cmd::find_path(own).value_or(own));
+    const std::string own_on_disk = end_of_links(find_path(own).value_or(own));
     if (same_place(target, own_on_disk)) return true;
   }
   return false;

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "app/fatal_error.h"
-#include "screen/cp437.h"
+#include "base/cp437.h"
+#include "base/fatal_error.h"
 
 namespace karvent {
 namespace {

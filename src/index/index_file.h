@@ -21,11 +21,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/own_files.h"
+
 namespace karvent {
 
 constexpr int kRecordSize = 31;
 constexpr int kDescriptionWidth = 30;
-constexpr std::string_view kIndexFileName = "KARVENT.KEY";
 constexpr std::string_view kNotUsedDescription = "...... Not used";
 
 using IndexRecord = std::array<char, kRecordSize>;

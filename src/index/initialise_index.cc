@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <string>
 
-#include "app/fatal_error.h"
-#include "app/own_files.h"
-#include "app/whole_files.h"
 #include "app/program.h"
-#include "screen/cp437.h"
+#include "base/cp437.h"
+#include "base/fatal_error.h"
+#include "base/own_files.h"
+#include "base/whole_files.h"
 #include "screen/list_page.h"
 #include "screen/prompts.h"
 

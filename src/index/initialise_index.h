@@ -3,11 +3,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/own_files.h"
+
 namespace karvent {
 
 struct Program;
 
-constexpr std::string_view kKillFileName = "KILL.FIL";
 constexpr std::string_view kKillFileText = "...\r\n";
 
 // SET: writes the kill file, then after two confirmations marks all 999

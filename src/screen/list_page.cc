@@ -7,7 +7,8 @@
 #include <climits>
 
 #include "app/program.h"
-#include "screen/cp437.h"
+#include "base/cp437.h"
+#include "base/files.h"
 #include "screen/prompts.h"
 
 namespace karvent {
@@ -39,9 +40,9 @@ bool draw_column(Program& program, const std::array<PageSlot, kPageSize>& slots,
 // The last component of the working directory ("/" for the root), in code
 // page 437; empty where the system cannot tell it.
 std::string working_directory_name() {
-  char path[PATH_MAX];
-  if (::getcwd(path, sizeof path) == nullptr) return "";
-  const std::string_view whole(path);
+  const std::optional<std::string> here = working_directory();
+  if (!here) return "";
+  const std::string_view whole(*here);
   if (whole == "/") return "/";
   return utf8_to_cp437(whole.substr(whole.rfind('/') + 1));
 }

@@ -9,8 +9,9 @@
 #include <clocale>
 #include <cstring>
 
-#include "app/stop_signals.h"
-#include "screen/cp437.h"
+#include "base/cp437.h"
+#include "base/files.h"
+#include "base/stop_signals.h"
 
 namespace karvent {
 namespace {
@@ -26,17 +27,6 @@ constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 int ansi_foreground(int pc) { return (pc < 8 ? 30 : 90) + kAnsiOfPc[pc & 7]; }
 int ansi_background(int pc) { return (pc < 8 ? 40 : 100) + kAnsiOfPc[pc & 7]; }
-
-void write_all(int fd, const std::string& bytes) {
-  size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + sent, bytes.size() - sent);
-    if (n < 0 && errno == EINTR) continue;
-    // A terminal that went away cannot be written to; the next read ends the run.
-    if (n <= 0) return;
-    sent += static_cast<size_t>(n);
-  }
-}
 
 bool locale_is_utf8() {
   std::setlocale(LC_CTYPE, "");
@@ -169,6 +159,7 @@ void TerminalConsole::end_line() {
 }
 
 void TerminalConsole::flush() {
+  // A terminal that went away cannot be written to; the next read ends the run.
   write_all(output_fd_, output_);
   output_.clear();
 }

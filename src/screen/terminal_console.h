@@ -69,7 +69,6 @@ class TerminalConsole : public Console {
   // Sends the whole screen again, as the console last left it: characters,
   // colours, cursor and the colours of the next character.
   void repaint();
-  const ScreenGrid& shown() const { return shown_; }
 
   // Puts the terminal back as it was found: line mode, echo, whole-screen
   // scrolling, default colours. Safe to call more than once.

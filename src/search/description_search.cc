@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/command_loop.h"
 #include "app/program.h"
+#include "base/ascii.h"
 #include "screen/list_page.h"
 #include "screen/prompts.h"
 

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "app/config_file.h"
-#include "app/fatal_error.h"
+#include "base/cp437.h"
+#include "base/fatal_error.h"
 #include "fuzz_check.h"
-#include "screen/cp437.h"
 
 using namespace std::string_literals;
 

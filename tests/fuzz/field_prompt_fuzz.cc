@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "app/program.h"
+#include "base/cp437.h"
 #include "fuzz_check.h"
-#include "screen/cp437.h"
 #include "screen/prompts.h"
 #include "scripted_console.h"
 

@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "app/config_file.h"
-#include "app/fatal_error.h"
-#include "app/from_dos_config.h"
+#include "base/cp437.h"
+#include "base/fatal_error.h"
 #include "fuzz_check.h"
-#include "screen/cp437.h"
+#include "setup/from_dos_config.h"
 
 namespace karvent {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/data_directory.h"
-#include "app/from_dos_paths.h"
 #include "fuzz_check.h"
+#include "setup/from_dos_paths.h"
 
 namespace karvent {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/cp437.h"
 #include "fuzz_check.h"
-#include "screen/cp437.h"
 #include "screen/terminal_console.h"
 #include "support/vt_screen.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cmd/dos_names.h"
+#include "base/dos_names.h"
 #include "fuzz_check.h"
 
 namespace karvent::cmd {

@@ -104,7 +104,7 @@ class ArchiveCatalogue : public ::testing::Test {
     data_directory_ = data_directory;
     if (!data_directory.empty()) std::filesystem::create_directories(data_directory);
     program.config_lines = {kEditor, kViewer, "unzip -o -qq", "zip -q", "", "", data_directory, "", "", "", ""};
-    for (int k = 0; k < kDataDirectoryCount; ++k) program.data_directories[k] = program.config_lines[6 + k];
+    for (int k = 0; k < kDataDirectoryCount; ++k) program.data_directories[k] = program.config_lines[config_line_of(k + 1) - 1];
     enter_data_directory(program, 1);
     run_command(initialise_index, {"y", "y"});
   }

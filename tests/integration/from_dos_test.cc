@@ -308,6 +308,19 @@ TEST(FromDosFolder, AFolderOfAnotherNameNeedsItsDosDirectoryToPlaceTheLines) {
   EXPECT_EQ(dos.catalogue({"n", "q"}).exit_status, 0) << dos.out();
 }
 
+// Its messages are UTF-8 of its own, never squeezed through code page 437.
+TEST(FromDosFolder, AFolderNamedInCharactersCodePage437LacksIsNamedAsItIs) {
+  if (!tool_installed("zip") || !tool_installed("unzip")) GTEST_SKIP() << "zip and unzip must be installed";
+  DosFolder dos("notes-\xe6\x97\xa5\xe6\x9c\xac");  // notes-日本
+  dos.fill_as_dos_left_it();
+  fs::remove(dos.path("karvent.cfg"));
+
+  EXPECT_EQ(dos.from_dos().exit_status, 1);
+  EXPECT_TRUE(holds(dos.err(), "There is no KARVENT.CFG (in any case) in ")) << dos.err();
+  EXPECT_TRUE(holds(dos.err(), "/notes-\xe6\x97\xa5\xe6\x9c\xac.")) << dos.err();
+  EXPECT_FALSE(holds(dos.err(), "notes-??")) << dos.err();
+}
+
 TEST_F(FromDos, ALineItCannotPlaceIsNamedAndLeftAsItWas) {
   write_file(dos.path("karvent.cfg"),
              "EDIT\r\nLIST\r\nPKUNZIP -o\r\nPKZIP -u\r\n\r\n\r\n"

@@ -11,7 +11,7 @@ CatalogueFixture::CatalogueFixture() {
   dir.enter();
   std::filesystem::create_directory("data");
   program.config_lines = {"editor", "viewer", "unzip -o -qq", "zip -q", "", "", "data/", "two/", "", "", ""};
-  for (int k = 0; k < kDataDirectoryCount; ++k) program.data_directories[k] = program.config_lines[6 + k];
+  for (int k = 0; k < kDataDirectoryCount; ++k) program.data_directories[k] = program.config_lines[config_line_of(k + 1) - 1];
   enter_data_directory(program, 1);
 }
 

@@ -1,6 +1,6 @@
 // The files --from-dos changes are kept first in one backup folder and then
 // replaced whole.
-#include "app/from_dos_backup.h"
+#include "setup/from_dos_backup.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/init_catalogue.h"
+#include "setup/init_catalogue.h"
 #include "support/temp_dir.h"
 
 namespace karvent {

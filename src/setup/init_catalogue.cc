@@ -1,4 +1,4 @@
-#include "app/init_catalogue.h"
+#include "setup/init_catalogue.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,26 +12,24 @@
 #include <vector>
 
 #include "app/config_file.h"
-#include "app/fatal_error.h"
-#include "app/file_descriptor.h"
-#include "app/own_files.h"
 #include "app/program.h"
-#include "app/whole_files.h"
+#include "base/cp437.h"
+#include "base/fatal_error.h"
+#include "base/file_descriptor.h"
+#include "base/files.h"
+#include "base/own_files.h"
+#include "base/whole_files.h"
 #include "index/index_file.h"
 #include "index/initialise_index.h"
-#include "screen/cp437.h"
 
 namespace karvent {
 namespace {
 
-constexpr int kFirstDataDirectoryLine = 7;
+bool exists_cp437(const std::string& cp437_path) { return exists(cp437_to_utf8(cp437_path)); }
 
-bool exists(const std::string& cp437_path) {
-  struct stat info;
-  return ::lstat(cp437_to_utf8(cp437_path).c_str(), &info) == 0;
+bool exists_in_any_case(std::string_view prefix, std::string_view name) {
+  return exists_cp437(own_file_path(prefix, name));
 }
-
-bool exists_in_any_case(std::string_view prefix, std::string_view name) { return exists(own_file_path(prefix, name)); }
 
 // "notes/" names the directory "notes".
 std::string without_last_slash(const std::string& directory) { return directory.substr(0, directory.size() - 1); }
@@ -39,7 +37,7 @@ std::string without_last_slash(const std::string& directory) { return directory.
 std::vector<std::string> new_data_directories() {
   std::vector<std::string> directories;
   for (int k = 0; k < kDataDirectoryCount; ++k) {
-    directories.emplace_back(kDefaultConfigLines[kFirstDataDirectoryLine - 1 + k]);
+    directories.emplace_back(kDefaultConfigLines[config_line_of(k + 1) - 1]);
   }
   return directories;
 }
@@ -115,7 +113,7 @@ class Changes {
 
 void make_directory(const std::string& directory, Changes& changes) {
   const std::string path = without_last_slash(directory);
-  if (exists(path)) return;
+  if (exists_cp437(path)) return;
   if (::mkdir(cp437_to_utf8(path).c_str(), 0777) != 0) throw_for_errno(errno, "make the directory", path);
   changes.made_directory(path);
 }
@@ -134,7 +132,7 @@ void write_initialised_index(const std::string& directory, Changes& changes) {
 
 void write_kill_file(const std::string& directory, Changes& changes) {
   const std::string path = own_file_path(directory, kKillFileName);
-  if (exists(path)) {
+  if (exists_cp437(path)) {
     changes.replaced_file(path, read_whole_file(cp437_to_utf8(path)));
   } else {
     changes.made_file(path);
@@ -153,7 +151,7 @@ void write_config_file(Changes& changes) {
   FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   if (!fd.valid()) throw_for_errno(errno, "write", path);
   changes.made_file(path);
-  write_all(fd.get(), bytes, path);
+  write_all_or_throw(fd.get(), bytes, path);
   if (fd.close() != 0) throw_for_errno(errno, "write", path);
 }
 
@@ -168,11 +166,6 @@ void make_catalogue(Changes& changes) {
   write_config_file(changes);
 }
 
-std::string working_directory() {
-  char path[PATH_MAX];
-  return ::getcwd(path, sizeof path) != nullptr ? path : ".";
-}
-
 std::string in_column(std::string_view name) {
   std::string column(name);
   column.resize(15, ' ');
@@ -180,7 +173,7 @@ std::string in_column(std::string_view name) {
 }
 
 void tell_what_was_made(std::ostream& out) {
-  out << "karvent: made a new catalogue in " << working_directory() << ":\n"
+  out << "karvent: made a new catalogue in " << working_directory().value_or(".") << ":\n"
       << in_column(kConfigFileName) << "the configuration: editor, viewer, archiver, data directories\n";
   int k = 1;
   for (const std::string& directory : new_data_directories()) {
@@ -203,7 +196,7 @@ int init_catalogue(std::ostream& out, std::ostream& err) {
     make_catalogue(changes);
   } catch (const FatalError& failure) {
     changes.take_back();
-    for (const std::string& line : failure.advice()) err << "karvent: " << cp437_to_utf8(line) << "\n";
+    for (const std::string& line : failure.utf8_advice()) err << "karvent: " << line << "\n";
     err << "karvent: --init failed (error " << failure.number() << ") and took back what it had made.\n";
     return failure.number();
   }

@@ -1,4 +1,4 @@
-#include "app/from_dos.h"
+#include "setup/from_dos.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -12,14 +12,15 @@
 
 #include "app/config_file.h"
 #include "app/data_directory.h"
-#include "app/fatal_error.h"
-#include "app/from_dos_archive.h"
-#include "app/from_dos_backup.h"
-#include "app/whole_files.h"
-#include "app/from_dos_config.h"
-#include "app/from_dos_paths.h"
-#include "app/own_files.h"
-#include "screen/cp437.h"
+#include "base/cp437.h"
+#include "base/fatal_error.h"
+#include "base/files.h"
+#include "base/own_files.h"
+#include "base/whole_files.h"
+#include "setup/from_dos_archive.h"
+#include "setup/from_dos_backup.h"
+#include "setup/from_dos_config.h"
+#include "setup/from_dos_paths.h"
 
 namespace karvent {
 namespace {
@@ -27,14 +28,14 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kLastCommandLine = 4;
-constexpr int kFirstDirectoryLine = 7;
+constexpr int kFirstDirectoryLine = config_line_of(1);
 constexpr std::string_view kProgram = "karvent --from-dos: ";
 
-// A failure of this conversion, in plain lines (UTF-8) for standard error.
+// A failure of this conversion, in plain lines for standard error.
 [[noreturn]] void fail(const std::string& line, const std::string& advice = "") {
-  std::vector<std::string> lines{utf8_to_cp437(line)};
-  if (!advice.empty()) lines.push_back(utf8_to_cp437(advice));
-  throw FatalError(error_number::kAccessDenied, std::move(lines));
+  std::vector<std::string> lines{line};
+  if (!advice.empty()) lines.push_back(advice);
+  throw FatalError(error_number::kAccessDenied, std::move(lines), FatalError::Text::kUtf8);
 }
 
 bool is_regular_file(const std::string& utf8_path) {
@@ -42,17 +43,16 @@ bool is_regular_file(const std::string& utf8_path) {
   return ::stat(utf8_path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-fs::path working_directory() {
-  std::error_code error;
-  fs::path here = fs::current_path(error);
-  if (error) throw_for_errno(error.value(), "find", "the working directory");
-  return here;
+fs::path working_folder() {
+  const std::optional<std::string> here = working_directory();
+  if (!here) throw_for_file(errno, "find", "the working directory");
+  return *here;
 }
 
 fs::path real_path(const fs::path& path) {
   std::error_code error;
   fs::path real = fs::canonical(path, error);
-  if (error) throw_for_errno(error.value(), "find", utf8_to_cp437(path.string()));
+  if (error) throw_for_file(error.value(), "find", path);
   return real;
 }
 
@@ -81,7 +81,7 @@ struct Plan {
 void find_config_file(Plan& plan) {
   const std::string path = cp437_to_utf8(own_file_path("", kConfigFileName));
   if (!is_regular_file(path)) {
-    fail("There is no KARVENT.CFG (in any case) in " + working_directory().string() + ".",
+    fail("There is no KARVENT.CFG (in any case) in " + working_folder().string() + ".",
          "Run karvent --from-dos in the folder copied from DOS, the one that holds its KARVENT.CFG.");
   }
   plan.config_path = path;
@@ -118,7 +118,7 @@ bool has_dos_directory_line(const Plan& plan) {
 std::optional<DosDirectory> folder_origin(const Plan& plan, const std::optional<DosDirectory>& given,
                                           std::ostream& out) {
   if (given || !has_dos_directory_line(plan)) return given;
-  const std::string folder_name = working_directory().filename().string();
+  const std::string folder_name = working_folder().filename().string();
   const std::vector<std::string> directory_lines(plan.lines.begin() + kFirstDirectoryLine - 1, plan.lines.end());
   const std::optional<DosDirectory> guess = guess_dos_directory(directory_lines, folder_name);
   if (guess) {
@@ -165,7 +165,7 @@ std::vector<std::string> directories_after_mapping(const Plan& plan) {
 // Only an archive inside this folder is converted: the backup folder
 // mirrors the paths below it, and the folder is what was copied.
 void plan_archives(Plan& plan, std::ostream& out) {
-  const fs::path here = real_path(working_directory());
+  const fs::path here = real_path(working_folder());
   for (const std::string& directory : directories_after_mapping(plan)) {
     const std::string archive = cp437_to_utf8(own_file_path(directory, kArchiveFileName));
     if (!is_regular_file(archive)) continue;
@@ -332,8 +332,9 @@ int convert_from_dos(const std::optional<std::string>& dos_directory, std::ostre
     return convert(given, backup, out, err);
   } catch (const FatalError& failure) {
     out.flush();
-    for (const std::string& line : failure.advice()) err << kProgram << cp437_to_utf8(line) << '\n';
-    if (failure.advice().empty()) err << kProgram << failure.what() << '\n';
+    const std::vector<std::string> advice = failure.utf8_advice();
+    for (const std::string& line : advice) err << kProgram << line << '\n';
+    if (advice.empty()) err << kProgram << failure.what() << '\n';
     if (backup.made()) {
       err << kProgram << "Stopped. What it changed so far can be undone with:  cp -a " << backup.name() << "/. .\n";
     } else {

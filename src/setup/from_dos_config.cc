@@ -1,4 +1,4 @@
-#include "app/from_dos_config.h"
+#include "setup/from_dos_config.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "screen/cp437.h"
+#include "base/cp437.h"
 
 namespace karvent {
 namespace {

@@ -1,4 +1,4 @@
-#include "screen/cp437.h"
+#include "base/cp437.h"
 
 #include <array>
 #include <cstdint>

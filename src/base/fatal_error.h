@@ -26,17 +26,30 @@ constexpr int kPathNotFound = 76;
 
 class FatalError : public std::runtime_error {
  public:
-  // `advice`: at most two plain lines (code page 437) that name the cause
-  // and the fix, where the place that fails knows them; the fatal error exit
-  // shows them below its screen.
-  explicit FatalError(int number, std::vector<std::string> advice = {})
-      : std::runtime_error("error code " + std::to_string(number)), number_(number), advice_(std::move(advice)) {}
+  // How the advice lines are written: the catalogue's own text is code page
+  // 437, as its screen shows it; --init and --from-dos, which print on a
+  // Linux terminal, write theirs in UTF-8, so that a path in characters code
+  // page 437 lacks is named as it is.
+  enum class Text { kCodePage437, kUtf8 };
+
+  // `advice`: at most two plain lines that name the cause and the fix, where
+  // the place that fails knows them; the fatal error exit shows them below
+  // its screen.
+  explicit FatalError(int number, std::vector<std::string> advice = {}, Text text = Text::kCodePage437)
+      : std::runtime_error("error code " + std::to_string(number)),
+        number_(number),
+        advice_(std::move(advice)),
+        text_(text) {}
   int number() const { return number_; }
-  const std::vector<std::string>& advice() const { return advice_; }
+  // For the catalogue's screen.
+  std::vector<std::string> advice() const;
+  // For standard error.
+  std::vector<std::string> utf8_advice() const;
 
  private:
   int number_;
   std::vector<std::string> advice_;
+  Text text_;
 };
 
 // The error number for an errno of a file operation. ENOENT means a missing
@@ -44,10 +57,11 @@ class FatalError : public std::runtime_error {
 // and the one that is only read (the configuration file) maps it itself.
 int error_number_for_errno(int err);
 
-[[noreturn]] void throw_for_errno(int err);
+// The advice for a failed file operation: "Cannot <doing> <path>: <the
+// system's reason>.", and what to do where the disk is full.
+std::vector<std::string> file_failure_advice(int err, const std::string& doing, const std::string& path);
 
-// The same, with the advice line "Cannot <doing> <path>: <the system's
-// reason>." (`path` in code page 437).
+// FatalError with that advice, `path` in code page 437.
 [[noreturn]] void throw_for_errno(int err, const std::string& doing, const std::string& path);
 
 }  // namespace karvent

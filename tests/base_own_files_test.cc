@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/own_files.h"
+#include "base/own_files.h"
 #include "support/temp_dir.h"
 
 namespace karvent {

@@ -1,16 +1,18 @@
-#include "app/whole_files.h"
+#include "base/whole_files.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "app/fatal_error.h"
-#include "app/file_descriptor.h"
-#include "screen/cp437.h"
+#include "base/cp437.h"
+#include "base/fatal_error.h"
+#include "base/file_descriptor.h"
+#include "base/files.h"
 
 namespace karvent {
 void throw_for_file(int err, const std::string& doing, const std::filesystem::path& path) {
-  throw_for_errno(err, doing, utf8_to_cp437(path.string()));
+  throw FatalError(error_number_for_errno(err), file_failure_advice(err, doing, path.string()),
+                   FatalError::Text::kUtf8);
 }
 
 std::string read_whole_file(const std::filesystem::path& path) {
@@ -27,20 +29,14 @@ std::string read_whole_file(const std::filesystem::path& path) {
   }
 }
 
-void write_all(int fd, std::string_view bytes, const std::filesystem::path& path) {
-  for (std::size_t written = 0; written < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw_for_file(errno, "write", path);
-    if (n == 0) throw_for_file(ENOSPC, "write", path);
-    written += static_cast<std::size_t>(n);
-  }
+void write_all_or_throw(int fd, std::string_view bytes, const std::filesystem::path& path) {
+  if (!write_all(fd, bytes)) throw_for_file(errno, "write", path);
 }
 
 void write_whole_file(const std::filesystem::path& path, std::string_view bytes, int flags, mode_t mode) {
   FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | flags, mode));
   if (!fd.valid()) throw_for_file(errno, "write", path);
-  write_all(fd.get(), bytes, path);
+  write_all_or_throw(fd.get(), bytes, path);
   if (fd.close() != 0) throw_for_file(errno, "write", path);
 }
 

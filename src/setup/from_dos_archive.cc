@@ -1,15 +1,15 @@
-#include "app/from_dos_archive.h"
+#include "setup/from_dos_archive.h"
 
 #include <algorithm>
 #include <cstring>
 #include <system_error>
 
-#include "app/child_process.h"
-#include "app/fatal_error.h"
-#include "app/from_dos_backup.h"
-#include "app/whole_files.h"
-#include "app/from_dos_texts.h"
-#include "screen/cp437.h"
+#include "base/child_process.h"
+#include "base/cp437.h"
+#include "base/fatal_error.h"
+#include "base/whole_files.h"
+#include "setup/from_dos_backup.h"
+#include "setup/from_dos_texts.h"
 
 namespace karvent {
 namespace {
@@ -31,12 +31,14 @@ void run_tool(std::vector<std::string> arguments, const std::string& doing, bool
   const ChildOutcome outcome = run_child(std::move(arguments));
   if (outcome.spawn_error != 0) {
     throw FatalError(error_number::kFileNotFound,
-                     {"Cannot start " + program + ": " + std::strerror(outcome.spawn_error) + "."});
+                     {"Cannot start " + program + ": " + std::strerror(outcome.spawn_error) + "."},
+                     FatalError::Text::kUtf8);
   }
   const int status = exit_status_of(outcome.wait_status);
   if (status == 0 || (warning_is_fine && status == 1)) return;
   throw FatalError(error_number::kAccessDenied,
-                   {utf8_to_cp437(program + " could not " + doing + " (exit status " + std::to_string(status) + ").")});
+                   {program + " could not " + doing + " (exit status " + std::to_string(status) + ")."},
+                   FatalError::Text::kUtf8);
 }
 
 // The catalogue names its members by entry numbers; a name of printable
@@ -49,7 +51,7 @@ std::vector<fs::directory_entry> sorted_entries(const fs::path& dir) {
   std::error_code error;
   std::vector<fs::directory_entry> entries;
   for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) entries.push_back(*it);
-  if (error) throw_for_errno(error.value(), "read", utf8_to_cp437(dir.string()));
+  if (error) throw_for_file(error.value(), "read", dir);
   std::sort(entries.begin(), entries.end());
   return entries;
 }

@@ -12,9 +12,16 @@
 
 namespace karvent {
 
-// The archiver's name for the data archive: zip adds ".zip" and unzip finds
-// KARDATA.zip by it.
+constexpr std::string_view kConfigFileName = "KARVENT.CFG";
+constexpr std::string_view kIndexFileName = "KARVENT.KEY";
+constexpr std::string_view kKillFileName = "KILL.FIL";
+// The archiver's name for the data archive, as the command texts give it:
+// zip adds ".zip" and unzip finds KARDATA.zip by it.
+constexpr std::string_view kDataArchiveName = "KARDATA";
 constexpr std::string_view kArchiveFileName = "KARDATA.zip";
+
+// The configuration line that names data directory k (1 to 5).
+constexpr int config_line_of(int k) { return 6 + k; }
 
 // `prefix` + `name`, with the last component as it exists on the disk in
 // any case where the exact name does not exist; as written where none does.

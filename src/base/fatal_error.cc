@@ -1,7 +1,9 @@
-#include "app/fatal_error.h"
+#include "base/fatal_error.h"
 
 #include <cerrno>
 #include <cstring>
+
+#include "base/cp437.h"
 
 namespace karvent {
 
@@ -30,12 +32,28 @@ int error_number_for_errno(int err) {
   }
 }
 
-void throw_for_errno(int err) { throw FatalError(error_number_for_errno(err)); }
+std::vector<std::string> FatalError::advice() const {
+  if (text_ == Text::kCodePage437) return advice_;
+  std::vector<std::string> lines;
+  for (const std::string& line : advice_) lines.push_back(utf8_to_cp437(line));
+  return lines;
+}
 
-void throw_for_errno(int err, const std::string& doing, const std::string& path) {
+std::vector<std::string> FatalError::utf8_advice() const {
+  if (text_ == Text::kUtf8) return advice_;
+  std::vector<std::string> lines;
+  for (const std::string& line : advice_) lines.push_back(cp437_to_utf8(line));
+  return lines;
+}
+
+std::vector<std::string> file_failure_advice(int err, const std::string& doing, const std::string& path) {
   std::vector<std::string> advice{"Cannot " + doing + " " + path + ": " + std::strerror(err) + "."};
   if (err == ENOSPC || err == EDQUOT) advice.push_back("The disk is full: make room on it, then start karvent again.");
-  throw FatalError(error_number_for_errno(err), std::move(advice));
+  return advice;
+}
+
+void throw_for_errno(int err, const std::string& doing, const std::string& path) {
+  throw FatalError(error_number_for_errno(err), file_failure_advice(err, doing, path));
 }
 
 }  // namespace karvent

@@ -1,6 +1,6 @@
-#include "app/from_dos_texts.h"
+#include "setup/from_dos_texts.h"
 
-#include "screen/cp437.h"
+#include "base/cp437.h"
 
 namespace karvent {
 

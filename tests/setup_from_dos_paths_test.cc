@@ -1,6 +1,6 @@
 // DOS paths of data directory lines, the DOS directory a copied folder was,
 // and where each line lies in that folder.
-#include "app/from_dos_paths.h"
+#include "setup/from_dos_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cmd/dos_names.h"
+#include "base/dos_names.h"
 #include "support/temp_dir.h"
 
 namespace karvent {
@@ -79,7 +79,7 @@ class FakeFolder {
       const auto listed = directories_.find(linux_dir);
       if (listed == directories_.end()) return std::nullopt;
       for (const std::string& candidate : listed->second) {
-        if (cmd::equals_ignoring_case(candidate, name)) return candidate;
+        if (equals_ignoring_case(candidate, name)) return candidate;
       }
       return std::nullopt;
     };

@@ -1,4 +1,4 @@
-#include "app/from_dos_backup.h"
+#include "setup/from_dos_backup.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <system_error>
 
-#include "app/file_descriptor.h"
-#include "app/whole_files.h"
+#include "base/file_descriptor.h"
+#include "base/whole_files.h"
 
 namespace karvent {
 namespace {
@@ -22,7 +22,7 @@ struct stat status_of(const std::filesystem::path& path) {
 
 // Writes, flushes to the disk and closes the open file `fd` of `path`.
 void write_and_close(FileDescriptor& fd, const std::string& bytes, const std::filesystem::path& path) {
-  write_all(fd.get(), bytes, path);
+  write_all_or_throw(fd.get(), bytes, path);
   if (::fsync(fd.get()) != 0) throw_for_file(errno, "write", path);
   if (fd.close() != 0) throw_for_file(errno, "write", path);
 }
@@ -71,7 +71,7 @@ void BackupFolder::keep(const std::filesystem::path& relative_path) {
   const std::string bytes = read_whole_file(relative_path);
   FileDescriptor fd(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, original.st_mode & 07777));
   if (fd.get() < 0) throw_for_file(errno, "write", copy);
-  write_all(fd.get(), bytes, copy);
+  write_all_or_throw(fd.get(), bytes, copy);
   const struct timespec times[2] = {original.st_atim, original.st_mtim};
   if (::futimens(fd.get(), times) != 0) throw_for_file(errno, "write", copy);
   write_and_close(fd, "", copy);

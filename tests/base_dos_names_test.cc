@@ -1,4 +1,4 @@
-#include "cmd/dos_names.h"
+#include "base/dos_names.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace karvent::cmd {
+namespace karvent {
 namespace {
 
 struct WildcardCase {
@@ -130,4 +130,4 @@ TEST_F(DosNamesOnDisk, NamesMatchingAreSorted) {
 }
 
 }  // namespace
-}  // namespace karvent::cmd
+}  // namespace karvent

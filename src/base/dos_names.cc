@@ -1,4 +1,4 @@
-#include "cmd/dos_names.h"
+#include "base/dos_names.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -6,13 +6,14 @@
 #include <algorithm>
 #include <memory>
 
-namespace karvent::cmd {
+#include "base/ascii.h"
+#include "base/files.h"
+
+namespace karvent {
 
 namespace {
 
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_letter(char a, char b) { return lower_ascii(a) == lower_ascii(b); }
+bool same_letter(char a, char b) { return ascii_lower(a) == ascii_lower(b); }
 
 // One part of a name (base or extension) against one part of a pattern.
 // The star backtracks to the last star only, which is enough because a star
@@ -145,11 +146,6 @@ std::optional<std::string> find_path(std::string_view path) {
   return found;
 }
 
-bool is_directory(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 std::string copy_destination(const std::string& source, const std::string& typed_target) {
   const std::optional<std::string> target = find_path(typed_target);
   if (!target) return path_for_new(typed_target);
@@ -175,7 +171,7 @@ std::vector<std::string> names_matching(const std::string& dir, std::string_view
 void sort_names(std::vector<std::string>& names) {
   const auto folded_less = [](const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return lower_ascii(x) < lower_ascii(y); });
+                                        [](char x, char y) { return ascii_lower(x) < ascii_lower(y); });
   };
   // Names equal without regard to case ("key", "KEY") keep a fixed order.
   std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
@@ -185,4 +181,4 @@ void sort_names(std::vector<std::string>& names) {
   });
 }
 
-}  // namespace karvent::cmd
+}  // namespace karvent

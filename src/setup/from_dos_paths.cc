@@ -1,4 +1,4 @@
-#include "app/from_dos_paths.h"
+#include "setup/from_dos_paths.h"
 
 #include <sys/stat.h>
 
@@ -6,8 +6,10 @@
 #include <cctype>
 
 #include "app/data_directory.h"
-#include "cmd/dos_names.h"
-#include "screen/cp437.h"
+#include "base/ascii.h"
+#include "base/cp437.h"
+#include "base/dos_names.h"
+#include "base/files.h"
 
 namespace karvent {
 namespace {
@@ -17,7 +19,7 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 bool same_names(const std::vector<std::string>& a, const std::vector<std::string>& b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(),
-                    [](const std::string& x, const std::string& y) { return cmd::equals_ignoring_case(x, y); });
+                    [](const std::string& x, const std::string& y) { return equals_ignoring_case(x, y); });
 }
 
 bool starts_with_names(const std::vector<std::string>& names, const std::vector<std::string>& head) {
@@ -44,17 +46,12 @@ std::string drive_text(const std::string& drive) { return drive.empty() ? std::s
 
 std::string shown(const DosDirectory& directory) { return cp437_to_utf8(dos_directory_text(directory)); }
 
-bool is_directory(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 }  // namespace
 
 DosPath parse_dos_path(std::string_view text) {
   DosPath path;
   if (text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':') {
-    path.drive = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))));
+    path.drive = std::string(1, ascii_upper(text[0]));
     text.remove_prefix(2);
   }
   path.rooted = !text.empty() && is_separator(text.front());
@@ -93,11 +90,11 @@ std::optional<DosDirectory> guess_dos_directory(const std::vector<std::string>& 
     if (!path.rooted) continue;
     const std::vector<std::string> names = resolved(path.names);
     for (std::size_t depth = 1; depth <= names.size(); ++depth) {
-      if (!cmd::equals_ignoring_case(cp437_to_utf8(names[depth - 1]), folder_name)) continue;
+      if (!equals_ignoring_case(cp437_to_utf8(names[depth - 1]), folder_name)) continue;
       const DosDirectory directory{path.drive,
                                    std::vector<std::string>(names.begin(), names.begin() + static_cast<long>(depth))};
       auto same = std::find_if(candidates.begin(), candidates.end(), [&](const Candidate& candidate) {
-        return cmd::equals_ignoring_case(candidate.directory.drive, directory.drive) &&
+        return equals_ignoring_case(candidate.directory.drive, directory.drive) &&
                same_names(candidate.directory.names, directory.names);
       });
       if (same == candidates.end()) {
@@ -117,15 +114,15 @@ std::optional<DosDirectory> guess_dos_directory(const std::vector<std::string>& 
 
 std::optional<std::string> find_directory_in_any_case(const std::string& linux_dir, const std::string& name) {
   if (is_directory(linux_dir + name)) return name;
-  for (const std::string& candidate : cmd::names_matching(linux_dir, "*")) {
-    if (cmd::equals_ignoring_case(candidate, name) && is_directory(linux_dir + candidate)) return candidate;
+  for (const std::string& candidate : names_matching(linux_dir, "*")) {
+    if (equals_ignoring_case(candidate, name) && is_directory(linux_dir + candidate)) return candidate;
   }
   return std::nullopt;
 }
 
 LineMapping map_data_directory(std::string_view line, const DosDirectory& folder, const DirectoryFinder& find) {
   const DosPath path = parse_dos_path(line);
-  if (!path.drive.empty() && !folder.drive.empty() && !cmd::equals_ignoring_case(path.drive, folder.drive)) {
+  if (!path.drive.empty() && !folder.drive.empty() && !equals_ignoring_case(path.drive, folder.drive)) {
     return {std::nullopt, "it is on drive " + drive_text(path.drive) + ", and this folder was " + shown(folder)};
   }
   // A line not named from the root starts where the catalogue ran: in the

@@ -1,7 +1,7 @@
 // The configuration of a catalogue copied from DOS: which command lines name
 // DOS programs, and a rewrite that changes the text of the chosen lines and
 // not one other byte.
-#include "app/from_dos_config.h"
+#include "setup/from_dos_config.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

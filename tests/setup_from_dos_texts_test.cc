@@ -1,11 +1,11 @@
 // Entry texts written under DOS, on their way from code page 437 to UTF-8.
-#include "app/from_dos_texts.h"
+#include "setup/from_dos_texts.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "screen/cp437.h"
+#include "base/cp437.h"
 
 namespace karvent {
 namespace {

@@ -25,6 +25,6 @@ void write_whole_file(const std::filesystem::path& path, std::string_view bytes,
                       mode_t mode = 0666);
 
 // All of `bytes` to the open file `fd` of `path`.
-void write_all(int fd, std::string_view bytes, const std::filesystem::path& path);
+void write_all_or_throw(int fd, std::string_view bytes, const std::filesystem::path& path);
 
 }  // namespace karvent

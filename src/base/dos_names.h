@@ -8,7 +8,7 @@
 // File names the DOS way on a file system that tells case apart: a name is
 // looked up exactly first and, where it does not exist, without regard to
 // case; patterns use the DOS wildcards * and ?.
-namespace karvent::cmd {
+namespace karvent {
 
 // ASCII letters only: the bytes of other characters are compared as they are.
 bool equals_ignoring_case(std::string_view a, std::string_view b);
@@ -40,8 +40,6 @@ std::optional<std::string> find_path(std::string_view path);
 // so the choice does not depend on the order the directory happens to keep.
 std::optional<std::string> find_ignoring_case(const std::string& dir, std::string_view name);
 
-bool is_directory(const std::string& path);
-
 // Where COPY puts a copy of `source` (as found) for the target typed: an
 // existing file found in any case, a new name in a directory found in any
 // case, or the source's own name inside a directory.
@@ -58,4 +56,4 @@ std::vector<std::string> names_matching(const std::string& dir, std::string_view
 // Sorted without regard to case first, so a listing reads as on DOS.
 void sort_names(std::vector<std::string>& names);
 
-}  // namespace karvent::cmd
+}  // namespace karvent
