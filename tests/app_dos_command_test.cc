@@ -7,6 +7,7 @@
 
 #include "entries/shell_forms.h"
 #include "support/catalogue_fixture.h"
+#include "support/printed_text.h"
 
 namespace karvent {
 namespace {
@@ -17,6 +18,8 @@ struct TypedCase {
   std::string typed;
   std::string run;
 };
+
+void PrintTo(const TypedCase& c, std::ostream* out) { *out << quoted_text(c.typed) << " runs " << quoted_text(c.run); }
 
 class DosCommandText : public DosCommand, public ::testing::WithParamInterface<TypedCase> {};
 

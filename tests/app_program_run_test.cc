@@ -7,6 +7,7 @@
 #include "base/fatal_error.h"
 #include "screen/screen_model.h"
 #include "support/fatal_error_number.h"
+#include "support/printed_text.h"
 #include "support/recording_shell_runner.h"
 #include "support/temp_dir.h"
 
@@ -76,6 +77,10 @@ struct ColourCase {
   std::vector<const char*> replies;
   bool colour_mode;
 };
+
+void PrintTo(const ColourCase& c, std::ostream* out) {
+  *out << "the replies " << quoted_texts(c.replies) << (c.colour_mode ? " choose colour" : " choose monochrome");
+}
 
 class ColourPrompt : public ProgramRun, public ::testing::WithParamInterface<ColourCase> {};
 

@@ -10,8 +10,14 @@
 #include "entries/entry_commands.h"
 #include "entries/shell_forms.h"
 #include "support/catalogue_fixture.h"
+#include "support/same_index.h"
 
 namespace karvent {
+
+// The kind that half of the parameterised cases run, by its command's name.
+// Here in karvent, CopyKind's own namespace, where gtest looks for it.
+static void PrintTo(CopyKind kind, std::ostream* out) { *out << (kind == CopyKind::kCopy ? "C" : "M"); }
+
 namespace {
 
 using Commands = std::vector<std::string>;
@@ -148,7 +154,7 @@ TEST_P(CopyDialogueEnds, WithNothingChanged) {
   type({"12", "40"});  // would be taken if the dialogue went on
   run(program, kind);
   EXPECT_EQ(screen.replies_left(), 2u);
-  EXPECT_EQ(index_bytes(), before);
+  EXPECT_PRED_FORMAT2(SameIndex, before, index_bytes());
   EXPECT_TRUE(shell.commands.empty());
   EXPECT_EQ(screen.row_trimmed(21), "");
 }
@@ -215,7 +221,7 @@ TEST_F(CopyMove, InactiveSourceIsRefusedOnTheMessageLine) {
     type({"12", "40", ""});
     run(program, kind);
     EXPECT_EQ(screen.row_trimmed(21), "      File 1 must be active... Try again ENTER?");
-    EXPECT_EQ(index_bytes(), before);
+    EXPECT_PRED_FORMAT2(SameIndex, before, index_bytes());
     EXPECT_TRUE(shell.commands.empty());
   }
 }
@@ -228,7 +234,7 @@ TEST_F(CopyMove, ActiveTargetIsRefusedOnTheMessageLine) {
     type({"12", "40", ""});
     run(program, kind);
     EXPECT_EQ(screen.row_trimmed(21), "      File 2 must be inactive... Try again ENTER?");
-    EXPECT_EQ(index_bytes(), before);
+    EXPECT_PRED_FORMAT2(SameIndex, before, index_bytes());
     EXPECT_TRUE(shell.commands.empty());
   }
 }
@@ -265,7 +271,7 @@ TEST_F(CopyMove, OverLongCommandEndsBeforeAnythingIsWrittenOrRun) {
     type({"12", "40", ""});
     run(program, kind);
     EXPECT_EQ(screen.row_trimmed(21), std::string(kCommandTooLong) + " ENTER?");
-    EXPECT_EQ(index_bytes(), before);
+    EXPECT_PRED_FORMAT2(SameIndex, before, index_bytes());
     EXPECT_TRUE(shell.commands.empty());
     EXPECT_EQ(screen.replies_left(), 0u);
   }

@@ -7,6 +7,8 @@
 #include "entries/description_dialogue.h"
 #include "entries/entry_commands.h"
 #include "support/catalogue_fixture.h"
+#include "support/printed_text.h"
+#include "support/same_index.h"
 
 namespace karvent {
 namespace {
@@ -91,6 +93,15 @@ struct EditReplyCase {
   std::optional<std::string> description_after;
 };
 
+void PrintTo(const EditReplyCase& c, std::ostream* out) {
+  *out << "the replies " << quoted_texts(c.replies);
+  if (c.description_after) {
+    *out << " describe it as " << quoted_text(*c.description_after);
+  } else {
+    *out << " end the command";
+  }
+}
+
 class EditReplies : public CatalogueFixture, public ::testing::WithParamInterface<EditReplyCase> {};
 
 TEST_P(EditReplies, QuitEndsExactNKeepsAnythingElseAsksForADescription) {
@@ -104,7 +115,7 @@ TEST_P(EditReplies, QuitEndsExactNKeepsAnythingElseAsksForADescription) {
   if (GetParam().description_after) {
     EXPECT_EQ(record_bytes(12), record('Y', *GetParam().description_after));
   } else {
-    EXPECT_EQ(index_bytes(), before);
+    EXPECT_PRED_FORMAT2(SameIndex, before, index_bytes());
   }
   EXPECT_EQ(shell.commands, GetParam().description_after ? kEditSequence12 : Commands{});
 }
@@ -127,6 +138,15 @@ struct DialogueCase {
   bool dialogue;
 };
 
+void PrintTo(const DialogueCase& c, std::ostream* out) {
+  if (c.description) {
+    *out << "status " << quoted_text(c.status) << ", description " << quoted_text(c.description);
+  } else {
+    *out << "record 12 never written";
+  }
+  *out << (c.dialogue ? ": the dialogue" : ": no dialogue");
+}
+
 class EditDialogueChoice : public CatalogueFixture, public ::testing::WithParamInterface<DialogueCase> {};
 
 TEST_P(EditDialogueChoice, ShowsTheDialogueOnlyForNotUsed) {
@@ -141,7 +161,7 @@ TEST_P(EditDialogueChoice, ShowsTheDialogueOnlyForNotUsed) {
   if (c.dialogue) {
     EXPECT_EQ(record_bytes(12), record('Y', c.description));
   } else {
-    EXPECT_EQ(index_bytes(), before);
+    EXPECT_PRED_FORMAT2(SameIndex, before, index_bytes());
   }
   EXPECT_EQ(shell.commands, kEditSequence12);
 }
@@ -204,6 +224,10 @@ struct LongFormCase {
   bool fits;
 };
 
+void PrintTo(const LongFormCase& c, std::ostream* out) {
+  *out << "an editor line of " << c.editor_length << (c.fits ? " characters, which fits" : " characters, too long");
+}
+
 class EditLongForm : public CatalogueFixture, public ::testing::WithParamInterface<LongFormCase> {};
 
 TEST_P(EditLongForm, EndsBeforeTheDialogueWhenAFormIsTooLong) {
@@ -224,7 +248,7 @@ TEST_P(EditLongForm, EndsBeforeTheDialogueWhenAFormIsTooLong) {
     EXPECT_EQ(screen.row_trimmed(21), "   The command line would be longer than 124 characters. ENTER?");
     EXPECT_EQ(screen.row_trimmed(6), "");  // no dialogue
     EXPECT_EQ(shell.commands, Commands{});
-    EXPECT_EQ(index_bytes(), before);
+    EXPECT_PRED_FORMAT2(SameIndex, before, index_bytes());
   }
 }
 
@@ -237,6 +261,11 @@ struct NumberCase {
   std::vector<std::string> replies;
   Commands commands;  // empty: the command ended without a word
 };
+
+void PrintTo(const NumberCase& c, std::ostream* out) {
+  *out << (c.command == view_entry ? "V" : "E") << " with the replies " << quoted_texts(c.replies)
+       << (c.commands.empty() ? ": ends without a word" : ": runs its forms");
+}
 
 class FileNumberPrompt : public CatalogueFixture, public ::testing::WithParamInterface<NumberCase> {};
 
@@ -251,7 +280,7 @@ TEST_P(FileNumberPrompt, RefusedEndsSilentlyOutOfRangeAsksAgain) {
   if (GetParam().commands.empty()) {
     EXPECT_EQ(screen.row_trimmed(21), "");  // no message
   }
-  EXPECT_EQ(index_bytes(), before);
+  EXPECT_PRED_FORMAT2(SameIndex, before, index_bytes());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FileNumberPrompt,
@@ -306,7 +335,7 @@ TEST_F(ViewEntry, ShowsTheNoticeAndRunsExtractViewDelete) {
   EXPECT_EQ(screen.row_trimmed(2), "        Working........");
   EXPECT_EQ(screen.cell(2, 9).foreground, 14);
   EXPECT_EQ(screen.row_trimmed(22), "");  // the screen was cleared
-  EXPECT_EQ(index_bytes(), before);
+  EXPECT_PRED_FORMAT2(SameIndex, before, index_bytes());
 }
 
 struct ViewStatusCase {
@@ -314,6 +343,15 @@ struct ViewStatusCase {
   const char* description;  // nullptr: record 7 never written
   bool runs;
 };
+
+void PrintTo(const ViewStatusCase& c, std::ostream* out) {
+  if (c.description) {
+    *out << "status " << quoted_text(c.status) << ", description " << quoted_text(c.description);
+  } else {
+    *out << "record 7 never written";
+  }
+  *out << (c.runs ? ": viewed" : ": refused");
+}
 
 class ViewStatus : public CatalogueFixture, public ::testing::WithParamInterface<ViewStatusCase> {};
 
@@ -325,7 +363,7 @@ TEST_P(ViewStatus, RefusesOnlyAnInactiveEntry) {
   view_entry(program);
 
   EXPECT_EQ(screen.replies_left(), 0u);
-  EXPECT_EQ(index_bytes(), before);
+  EXPECT_PRED_FORMAT2(SameIndex, before, index_bytes());
   if (GetParam().runs) {
     EXPECT_EQ(shell.commands, kViewSequence7);
   } else {

@@ -12,6 +12,7 @@
 #include "entries/entry_commands.h"
 #include "entries/sequence_failures.h"
 #include "support/catalogue_fixture.h"
+#include "support/same_index.h"
 
 namespace karvent {
 namespace {
@@ -314,7 +315,7 @@ TEST_P(FailedSteps, RunOnlyWhatIsSafeAndSayWhatFailed) {
   c.command(program);
 
   EXPECT_EQ(shell.commands, c.run);
-  EXPECT_EQ(index_bytes(), expected_index(before, c.changed));
+  EXPECT_PRED_FORMAT2(SameIndex, expected_index(before, c.changed), index_bytes());
   if (c.message.empty()) {
     EXPECT_EQ(screen.replies_left(), 1u) << "a sequence that worked waited";
     EXPECT_EQ(screen.row_trimmed(21), "");

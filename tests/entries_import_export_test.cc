@@ -6,6 +6,8 @@
 #include "entries/entry_commands.h"
 #include "entries/shell_forms.h"
 #include "support/catalogue_fixture.h"
+#include "support/printed_text.h"
+#include "support/same_index.h"
 
 namespace karvent {
 namespace {
@@ -77,6 +79,10 @@ struct DescriptionCase {
   bool accepted;
 };
 
+void PrintTo(const DescriptionCase& c, std::ostream* out) {
+  *out << "the description " << quoted_text(c.typed) << (c.accepted ? ", accepted" : ", refused");
+}
+
 class ImportDescription : public Import, public ::testing::WithParamInterface<DescriptionCase> {};
 
 TEST_P(ImportDescription, OfAtMost30CharactersIsStoredAsTyped) {
@@ -95,7 +101,7 @@ TEST_P(ImportDescription, OfAtMost30CharactersIsStoredAsTyped) {
     // The description is not asked again.
     EXPECT_EQ(screen.row_trimmed(21), "   Description can not be longer than 30 Chars. ENTER?");
     EXPECT_EQ(screen.replies_left(), 0u);
-    EXPECT_EQ(index_bytes(), before);
+    EXPECT_PRED_FORMAT2(SameIndex, before, index_bytes());
     EXPECT_TRUE(shell.commands.empty());
   }
 }
@@ -113,11 +119,15 @@ struct EndingCase {
   const char* number;
 };
 
+void PrintTo(const EndingCase& c, std::ostream* out) {
+  *out << "the name " << quoted_text(c.name) << ", the number " << quoted_text(c.number);
+}
+
 class ImportEnds : public Import, public ::testing::WithParamInterface<EndingCase> {};
 
 TEST_P(ImportEnds, WithNothingReadOrWritten) {
   import(GetParam().name, GetParam().number, "Garden");
-  EXPECT_TRUE(index_bytes().empty());
+  EXPECT_PRED_FORMAT2(SameIndex, std::string(), index_bytes());
   EXPECT_TRUE(shell.commands.empty());
   EXPECT_EQ(screen.clears(), 0);  // no description screen
   EXPECT_EQ(screen.row_trimmed(21), "");
@@ -152,7 +162,7 @@ TEST_F(Import, ActiveEntryIsRefusedOnTheMessageLine) {
   const std::string before = index_bytes();
   import("notes.txt", "12", "");
   EXPECT_EQ(screen.row_trimmed(21), "    File is already active...... try again ENTER?");
-  EXPECT_EQ(index_bytes(), before);
+  EXPECT_PRED_FORMAT2(SameIndex, before, index_bytes());
   EXPECT_TRUE(shell.commands.empty());
 }
 
@@ -168,7 +178,7 @@ TEST_F(Import, OverLongNameEndsBeforeTheDescriptionIsAsked) {
   import(std::string(120, 'n'), "12", "");  // the last reply answers the message line
   EXPECT_EQ(screen.row_trimmed(21), std::string(kCommandTooLong) + " ENTER?");
   EXPECT_EQ(screen.clears(), 0);
-  EXPECT_EQ(index_bytes(), before);
+  EXPECT_PRED_FORMAT2(SameIndex, before, index_bytes());
   EXPECT_TRUE(shell.commands.empty());
 }
 
@@ -196,7 +206,7 @@ TEST_F(Export, CopiesTheEntryFileOutAndWritesNoRecord) {
   const std::string before = index_bytes();
   export_to("12", "out.txt");
   EXPECT_EQ(shell.commands, kExport12ToOut);
-  EXPECT_EQ(index_bytes(), before);
+  EXPECT_PRED_FORMAT2(SameIndex, before, index_bytes());
   EXPECT_EQ(screen.row_trimmed(2), "        Working........");
 }
 
@@ -232,7 +242,7 @@ class ExportEnds : public Export, public ::testing::WithParamInterface<const cha
 TEST_P(ExportEnds, WithNothingReadOrRun) {
   export_to(GetParam(), "out.txt");
   EXPECT_EQ(screen.replies_left(), 1u);
-  EXPECT_TRUE(index_bytes().empty());
+  EXPECT_PRED_FORMAT2(SameIndex, std::string(), index_bytes());
   EXPECT_TRUE(shell.commands.empty());
   EXPECT_EQ(screen.row_trimmed(21), "");
 }
@@ -251,7 +261,7 @@ TEST_F(Export, InactiveEntryIsRefusedOnTheMessageLine) {
 TEST_F(Export, UnwrittenRecordIsExportable) {
   export_to("12", "out.txt");
   EXPECT_EQ(shell.commands, kExport12ToOut);
-  EXPECT_TRUE(index_bytes().empty());
+  EXPECT_PRED_FORMAT2(SameIndex, std::string(), index_bytes());
 }
 
 TEST_F(Export, OverLongNameEndsWithNothingRun) {

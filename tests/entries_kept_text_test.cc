@@ -10,6 +10,7 @@
 
 #include "entries/entry_commands.h"
 #include "support/catalogue_fixture.h"
+#include "support/same_index.h"
 
 namespace karvent {
 namespace {
@@ -82,7 +83,7 @@ TEST_P(KeptTextInTheWay, IsRefusedWithoutTouchingTheFile) {
   EXPECT_EQ(screen.row_trimmed(21), kRefused);
   EXPECT_EQ(screen.replies_left(), 0u);
   EXPECT_EQ(read_file("12"), "typed\n");
-  EXPECT_EQ(index_bytes(), index_before);
+  EXPECT_PRED_FORMAT2(SameIndex, index_before, index_bytes());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,6 +7,8 @@
 #include "entries/entry_commands.h"
 #include "entries/shell_forms.h"
 #include "support/catalogue_fixture.h"
+#include "support/printed_text.h"
+#include "support/same_index.h"
 
 namespace karvent {
 namespace {
@@ -77,6 +79,10 @@ struct ConfirmationCase {
   bool kills;
 };
 
+void PrintTo(const ConfirmationCase& c, std::ostream* out) {
+  *out << "the reply " << quoted_text(c.reply) << (c.kills ? " kills" : " does not kill");
+}
+
 class KillConfirmation : public Kill, public ::testing::WithParamInterface<ConfirmationCase> {};
 
 TEST_P(KillConfirmation, OnlyYOrSmallYKills) {
@@ -89,7 +95,7 @@ TEST_P(KillConfirmation, OnlyYOrSmallYKills) {
     EXPECT_EQ(record_bytes(12), not_used());
     EXPECT_EQ(shell.commands, kKill12);
   } else {
-    EXPECT_EQ(index_bytes(), before);
+    EXPECT_PRED_FORMAT2(SameIndex, before, index_bytes());
     EXPECT_TRUE(shell.commands.empty());
   }
   EXPECT_EQ(screen.replies_left(), 0u);  // not asked again
@@ -107,6 +113,10 @@ struct NumberCase {
   bool asks_again;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* out) {
+  *out << "the number " << quoted_text(c.reply) << (c.asks_again ? " asks again" : " ends the command");
+}
+
 class KillNumber : public Kill, public ::testing::WithParamInterface<NumberCase> {};
 
 // A refused reply ends the command; 0 and numbers beyond 999 ask again.
@@ -121,7 +131,7 @@ TEST_P(KillNumber, EndsOrAsksAgain) {
     EXPECT_EQ(shell.commands, kKill12);
     EXPECT_EQ(screen.replies_left(), 0u);
   } else {
-    EXPECT_EQ(index_bytes(), before);
+    EXPECT_PRED_FORMAT2(SameIndex, before, index_bytes());
     EXPECT_TRUE(shell.commands.empty());
     EXPECT_EQ(screen.replies_left(), 2u);
   }
@@ -142,7 +152,7 @@ TEST_F(Kill, InactiveEntryIsRefusedOnTheMessageLine) {
   kill_entry(program);
   EXPECT_EQ(screen.row_trimmed(21), "         The file is already inactive......try again  ENTER?");
   EXPECT_EQ(screen.cell(21, 10).foreground, 4);
-  EXPECT_EQ(index_bytes(), before);
+  EXPECT_PRED_FORMAT2(SameIndex, before, index_bytes());
   EXPECT_TRUE(shell.commands.empty());
 }
 
@@ -154,7 +164,7 @@ TEST_F(Kill, UnwrittenRecordShowsItsZeroBytesAndCanBeKilled) {
   EXPECT_EQ(screen.text_at(22, 1, 20), "About to KILL file: ");
   EXPECT_EQ(screen.text_at(22, 21, 30), std::string(30, '\0'));
   EXPECT_EQ(screen.text_at(22, 51, 17), "Are you sure Y/N ");
-  EXPECT_TRUE(index_bytes().empty());
+  EXPECT_PRED_FORMAT2(SameIndex, std::string(), index_bytes());
 
   screen.type("12");
   screen.type("Y");
@@ -173,7 +183,7 @@ TEST_F(Kill, OverLongCommandEndsBeforeTheConfirmation) {
   kill_entry(program);
   EXPECT_EQ(screen.row_trimmed(21), std::string(kCommandTooLong) + " ENTER?");
   EXPECT_EQ(screen.replies_left(), 1u);
-  EXPECT_EQ(index_bytes(), before);
+  EXPECT_PRED_FORMAT2(SameIndex, before, index_bytes());
   EXPECT_TRUE(shell.commands.empty());
 }
 

@@ -10,6 +10,7 @@
 #include "entries/entry_commands.h"
 #include "entries/own_files_guard.h"
 #include "support/catalogue_fixture.h"
+#include "support/same_index.h"
 
 namespace karvent {
 namespace {
@@ -96,7 +97,7 @@ TEST_F(OwnFiles, ExportRefusesOnTheMessageLineAndRunsNothing) {
   EXPECT_EQ(screen.row_trimmed(21), "   data/karvent.key is one of the catalogue's own files. ENTER?");
   EXPECT_EQ(screen.replies_left(), 1u);
   EXPECT_TRUE(shell.commands.empty());
-  EXPECT_EQ(index_bytes(), index_before);
+  EXPECT_PRED_FORMAT2(SameIndex, index_before, index_bytes());
   EXPECT_EQ(read_file("data/KARDATA.zip"), archive_before);
   EXPECT_EQ(screen.clears(), 0);  // no working notice
 }

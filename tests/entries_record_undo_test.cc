@@ -8,6 +8,7 @@
 
 #include "entries/record_undo.h"
 #include "support/catalogue_fixture.h"
+#include "support/same_index.h"
 
 namespace karvent {
 namespace {
@@ -49,7 +50,7 @@ TEST_P(RecordUndoFile, PutsBackExactlyWhatWasThere) {
     if (expected.size() < offset + kRecordSize) expected.resize(offset + kRecordSize, '\0');
     expected.replace(offset, kRecordSize, record('Y', "New"));
   }
-  EXPECT_EQ(index_bytes(), expected);
+  EXPECT_PRED_FORMAT2(SameIndex, expected, index_bytes());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RecordUndoFile,

@@ -5,6 +5,8 @@
 
 #include "entries/entry_commands.h"
 #include "support/catalogue_fixture.h"
+#include "support/printed_text.h"
+#include "support/same_index.h"
 
 namespace karvent {
 namespace {
@@ -66,7 +68,7 @@ TEST_P(UpdateDescriptionNumber, EndsSilentlyWithoutAskingAgain) {
   EXPECT_EQ(screen.replies_left(), 0u);
   EXPECT_EQ(screen.row_trimmed(21), "");
   EXPECT_EQ(screen.row_trimmed(6), "");  // no dialogue
-  EXPECT_EQ(index_bytes(), before);
+  EXPECT_PRED_FORMAT2(SameIndex, before, index_bytes());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UpdateDescriptionNumber,
@@ -88,7 +90,7 @@ TEST_F(UpdateDescription, RefusesAnInactiveEntryWithTheMessage) {
   screen.type("");
   update_description(program);
   EXPECT_EQ(screen.row_trimmed(21), "        The file is inactive....try another ENTER?");
-  EXPECT_EQ(index_bytes(), before);
+  EXPECT_PRED_FORMAT2(SameIndex, before, index_bytes());
 }
 
 TEST_F(UpdateDescription, AsksAgainAfterADescriptionOfThirtyOneChars) {
@@ -127,6 +129,8 @@ struct DifferenceCase {
   Commands commands;
 };
 
+void PrintTo(const DifferenceCase& c, std::ostream* out) { *out << c.point; }
+
 class EditAndUpdateDiffer : public CatalogueFixture, public ::testing::WithParamInterface<DifferenceCase> {};
 
 TEST_P(EditAndUpdateDiffer, OnTheSameScreens) {
@@ -137,7 +141,8 @@ TEST_P(EditAndUpdateDiffer, OnTheSameScreens) {
   c.command(program);
 
   EXPECT_EQ(screen.replies_left(), 0u) << c.point;
-  EXPECT_EQ(index_bytes(), c.index_after == kUnchanged ? before : c.index_after) << c.point;
+  const std::string& index_expected = c.index_after == kUnchanged ? before : c.index_after;
+  EXPECT_PRED_FORMAT2(SameIndex, index_expected, index_bytes()) << c.point;
   EXPECT_EQ(shell.commands, c.commands) << c.point;
 }
 
@@ -210,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
                        nullptr,
                        {"12", "Y", ""},
                        std::string((kRecordsBefore12 + 1) * kRecordSize, '\0'),
-                       {}}));
+                       {}}),
+    [](const ::testing::TestParamInfo<DifferenceCase>& info) { return test_name_of(info.param.point); });
 
 }  // namespace
 }  // namespace karvent

@@ -6,6 +6,8 @@
 #include "index/initialise_index.h"
 #include "support/catalogue_fixture.h"
 #include "support/fatal_error_number.h"
+#include "support/printed_text.h"
+#include "support/same_index.h"
 
 namespace karvent {
 namespace {
@@ -25,7 +27,7 @@ TEST_F(Set, TwoYesRepliesMarkEveryEntryInactive) {
   screen.type("y");
   screen.type("Y");
   initialise_index(program);
-  EXPECT_EQ(index_bytes(), initialised_index());
+  EXPECT_PRED_FORMAT2(SameIndex, initialised_index(), index_bytes());
   EXPECT_EQ(index_bytes().size(), 999u * 31u);
   EXPECT_EQ(record_bytes(999), "N...... Not used" + std::string(15, ' '));
   EXPECT_EQ(kill_file(), "...\r\n");
@@ -44,12 +46,14 @@ TEST_F(Set, ALongerIndexKeepsItsTail) {
   screen.type("y");
   screen.type("y");
   initialise_index(program);
-  EXPECT_EQ(index_bytes(), initialised_index() + "tail");
+  EXPECT_PRED_FORMAT2(SameIndex, initialised_index() + "tail", index_bytes());
 }
 
 struct RefusedCase {
   std::vector<std::string> replies;
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << "the replies " << quoted_texts(c.replies); }
 
 class SetRefused : public Set, public ::testing::WithParamInterface<RefusedCase> {};
 
@@ -59,7 +63,7 @@ TEST_P(SetRefused, WritesTheKillFileButNoRecord) {
   program.first_shown_number = 200;
   for (const auto& reply : GetParam().replies) screen.type(reply);
   initialise_index(program);
-  EXPECT_EQ(index_bytes(), std::string(62, '\0') + record('Y', "Keep me"));
+  EXPECT_PRED_FORMAT2(SameIndex, std::string(62, '\0') + record('Y', "Keep me"), index_bytes());
   EXPECT_EQ(kill_file(), "...\r\n");
   EXPECT_EQ(program.first_shown_number, 1);
   EXPECT_EQ(screen.replies_left(), 0u);  // the second question only after a yes

@@ -26,6 +26,7 @@
 #include "support/catalogue_fixture.h"
 #include "support/fatal_error_number.h"
 #include "support/recording_shell_runner.h"
+#include "support/same_index.h"
 #include "support/temp_dir.h"
 
 namespace karvent {
@@ -242,7 +243,7 @@ TEST_F(StartUp, AReadOnlyIndexShowsItsRecordsAndSetEndsWith75) {
     std::_Exit(fatal_error_number([&] { run_program(second); }));
   };
   EXPECT_EXIT(as_a_user(), ::testing::ExitedWithCode(75), "");
-  EXPECT_EQ(read_file("data/KARVENT.KEY"), index);
+  EXPECT_PRED_FORMAT2(SameIndex, index, read_file("data/KARVENT.KEY"));
   EXPECT_EQ(read_file("data/KILL.FIL"), "...\r\n");
 }
 
@@ -265,7 +266,7 @@ TEST(IndexFileOnAFullDisk, AShortWriteFailsWith61AndLeavesNoPieceOfItsRecord) {
     }));
   };
   EXPECT_EXIT(with_room_for_100_bytes(), ::testing::ExitedWithCode(61), "");
-  EXPECT_EQ(read_file(path), kNotUsedRecord + kNotUsedRecord + kNotUsedRecord);
+  EXPECT_PRED_FORMAT2(SameIndex, kNotUsedRecord + kNotUsedRecord + kNotUsedRecord, read_file(path));
 }
 
 // ---- Index files of awkward lengths ---------------------------------------
@@ -308,7 +309,7 @@ TEST_P(IndexLength, ShowsWhatTheFileHoldsAndKeepsEveryByteItDoesNotWrite) {
   draw_main_screen(program);
   EXPECT_EQ(screen.text_at(3, 1, 37), "   1  " + index.entry_1 + " ");
   EXPECT_EQ(screen.text_at(4, 1, 37), "   2  " + index.entry_2 + " ");
-  EXPECT_EQ(index_bytes(), expected) << "drawing the page changed the file";
+  EXPECT_PRED_FORMAT2(SameIndex, expected, index_bytes()) << "drawing the page changed the file";
 
   // An unwritten or partly written record is no "N": K takes it for active.
   for (int n : {1, 999}) {
@@ -317,7 +318,7 @@ TEST_P(IndexLength, ShowsWhatTheFileHoldsAndKeepsEveryByteItDoesNotWrite) {
     screen.type("y");
     kill_entry(program);
     expected = with_record(expected, n, kNotUsedRecord);
-    EXPECT_EQ(index_bytes(), expected);
+    EXPECT_PRED_FORMAT2(SameIndex, expected, index_bytes());
   }
 
   screen.type("y");
@@ -325,7 +326,7 @@ TEST_P(IndexLength, ShowsWhatTheFileHoldsAndKeepsEveryByteItDoesNotWrite) {
   initialise_index(program);
   std::string initialised;
   for (int n = 1; n <= kCapacity; ++n) initialised += kNotUsedRecord;
-  EXPECT_EQ(index_bytes(), initialised + expected.substr(initialised.size()));
+  EXPECT_PRED_FORMAT2(SameIndex, initialised + expected.substr(initialised.size()), index_bytes());
 }
 
 const std::string kEntry1 = "Entry 1" + std::string(23, ' ');

@@ -33,6 +33,10 @@ struct PageCase {
   int right_last;  // last entry of the right column, 0 when none
 };
 
+void PrintTo(const PageCase& c, std::ostream* out) {
+  *out << "from " << c.first << ": the left column to " << c.left_last << ", the right column to " << c.right_last;
+}
+
 class ListPageFrom : public ListPage, public ::testing::WithParamInterface<PageCase> {};
 
 TEST_P(ListPageFrom, ShowsTheEntriesThatFitFromTheFirstShownNumber) {
@@ -74,6 +78,8 @@ struct TitleCase {
   std::string data_directory;
   std::string shown;  // what stands at the end of the row
 };
+
+void PrintTo(const TitleCase& c, std::ostream* out) { *out << c.name; }
 
 class TitleLine : public ListPage, public ::testing::WithParamInterface<TitleCase> {};
 

@@ -2,6 +2,7 @@
 
 #include "screen/paging.h"
 #include "support/catalogue_fixture.h"
+#include "support/printed_text.h"
 
 namespace karvent {
 namespace {
@@ -34,6 +35,10 @@ struct ChooseCase {
   std::vector<std::string> replies;
   int first_shown_after;
 };
+
+void PrintTo(const ChooseCase& c, std::ostream* out) {
+  *out << "the replies " << quoted_texts(c.replies) << " show from " << c.first_shown_after;
+}
 
 class ChooseFirstShown : public Paging, public ::testing::WithParamInterface<ChooseCase> {};
 

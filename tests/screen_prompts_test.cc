@@ -2,6 +2,7 @@
 
 #include "screen/prompts.h"
 #include "support/catalogue_fixture.h"
+#include "support/printed_text.h"
 
 namespace karvent {
 namespace {
@@ -11,6 +12,15 @@ struct FieldCase {
   const char* field;
   bool refused;
 };
+
+void PrintTo(const FieldCase& c, std::ostream* out) {
+  *out << "the line " << quoted_text(c.typed);
+  if (c.refused) {
+    *out << " is refused";
+  } else {
+    *out << " gives the field " << quoted_text(c.field);
+  }
+}
 
 class FieldParsing : public ::testing::TestWithParam<FieldCase> {};
 
@@ -38,6 +48,10 @@ struct EntryNumberCase {
   const char* reply;
   bool refused;
 };
+
+void PrintTo(const EntryNumberCase& c, std::ostream* out) {
+  *out << "the reply " << quoted_text(c.reply) << (c.refused ? " is refused" : " is taken");
+}
 
 class EntryNumberCheck : public ::testing::TestWithParam<EntryNumberCase> {};
 
@@ -86,6 +100,21 @@ struct NumberCase {
   const char* field;
   NumberReading reading;
 };
+
+void PrintTo(const NumberCase& c, std::ostream* out) {
+  *out << "the field " << quoted_text(c.field) << " reads as ";
+  switch (c.reading) {
+    case NumberReading::kNumber:
+      *out << "a number";
+      break;
+    case NumberReading::kNotANumber:
+      *out << "not a number";
+      break;
+    case NumberReading::kOverflow:
+      *out << "an overflow";
+      break;
+  }
+}
 
 class MessageNumber : public ::testing::TestWithParam<NumberCase> {};
 

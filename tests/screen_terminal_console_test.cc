@@ -116,6 +116,8 @@ struct Drawing {
   std::function<void(Program&)> draw;
 };
 
+void PrintTo(const Drawing& drawing, std::ostream* out) { *out << drawing.name; }
+
 class TerminalConsoleDrawings : public TerminalConsoleTest, public ::testing::WithParamInterface<Drawing> {};
 
 const Drawing kDrawings[] = {

@@ -7,6 +7,7 @@
 
 #include "index/index_file.h"
 #include "support/catalogue_fixture.h"
+#include "support/printed_text.h"
 
 namespace karvent {
 namespace {
@@ -63,6 +64,11 @@ struct QuestionCase {
   int reply_column;
 };
 
+void PrintTo(const QuestionCase& c, std::ostream* out) {
+  *out << "after the replies " << quoted_texts(c.replies) << ", row 22 " << quoted_text(c.row_22)
+       << " and the reply at column " << c.reply_column;
+}
+
 class SearchQuestions : public DescriptionSearch, public ::testing::WithParamInterface<QuestionCase> {};
 
 TEST_P(SearchQuestions, StandWhereTheirRepliesAreTyped) {
@@ -87,6 +93,10 @@ struct MatchCase {
   std::string description;
   bool hit;
 };
+
+void PrintTo(const MatchCase& c, std::ostream* out) {
+  *out << quoted_text(c.typed) << (c.hit ? " finds " : " does not find ") << quoted_text(c.description);
+}
 
 class SearchMatching : public DescriptionSearch, public ::testing::WithParamInterface<MatchCase> {};
 
@@ -154,6 +164,10 @@ struct RangeCase {
   std::vector<std::string> replies;  // after the search text
   std::vector<int> hits;
 };
+
+void PrintTo(const RangeCase& c, std::ostream* out) {
+  *out << "the replies " << quoted_texts(c.replies) << " find " << ::testing::PrintToString(c.hits);
+}
 
 class SearchRanges : public DescriptionSearch, public ::testing::WithParamInterface<RangeCase> {};
 
@@ -232,6 +246,11 @@ struct ScreensCase {
   std::vector<int> last_screen;  // the hits on the screen the command ends with
   bool last_screen_waits;
 };
+
+void PrintTo(const ScreensCase& c, std::ostream* out) {
+  *out << c.hits << " hits, " << c.results_prompts << " results prompts, the last screen "
+       << ::testing::PrintToString(c.last_screen) << (c.last_screen_waits ? " waiting" : " not waiting");
+}
 
 class SearchScreens : public DescriptionSearch, public ::testing::WithParamInterface<ScreensCase> {};
 

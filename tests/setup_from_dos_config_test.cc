@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/config_file.h"
+#include "support/printed_text.h"
 #include "support/temp_dir.h"
 
 namespace karvent {
@@ -64,6 +65,10 @@ struct CommandLineCase {
   std::string line;  // code page 437
   bool dos;
 };
+
+void PrintTo(const CommandLineCase& c, std::ostream* out) {
+  *out << "the line " << quoted_text(c.line) << (c.dos ? " names a DOS program" : " names no DOS program");
+}
 
 class CommandLines : public testing::TestWithParam<CommandLineCase> {};
 

@@ -44,6 +44,8 @@ struct InTheWay {
   const char* reason;  // the line on standard error that says why
 };
 
+void PrintTo(const InTheWay& c, std::ostream* out) { *out << c.name; }
+
 void put(const std::string& path, const std::string& bytes) {
   fs::create_directories(fs::path(path).parent_path().empty() ? "." : fs::path(path).parent_path());
   write_file(path, bytes);

@@ -6,6 +6,7 @@
 // All texts are in code page 437.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -17,8 +18,11 @@ constexpr int kScrollingRows = 24;  // ending a line on row 24 scrolls rows 1 to
 
 // Thrown by read_line when no more lines can come: the input ended, or the
 // user pressed Ctrl+C, or the program was asked to stop by a signal. The
-// program then shuts down as Q does.
-struct EndOfInput {};
+// program then shuts down as Q does. It carries a message so that one that
+// escapes (a test whose replies ran out too soon) says where it came from.
+struct EndOfInput : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 class Console {
  public:

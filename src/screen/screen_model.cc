@@ -1,6 +1,29 @@
 #include "screen/screen_model.h"
 
+#include <cstdio>
+
 namespace karvent {
+namespace {
+
+// A screen text in double quotes for a message: the cells may hold zero
+// bytes (an unwritten record) and code page 437, which would cut the
+// message short or print as noise, so those show as escapes.
+std::string quoted(const std::string& text) {
+  std::string shown = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7f) {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      shown += escape;
+    } else {
+      shown += c;
+    }
+  }
+  return shown + "\"";
+}
+
+}  // namespace
 
 void ScreenModel::clear() {
   grid_.clear();
@@ -23,12 +46,31 @@ void ScreenModel::print(std::string_view text) {
 }
 
 std::string ScreenModel::read_line() {
-  if (replies_.empty()) throw EndOfInput{};
+  if (replies_.empty()) throw EndOfInput(where_the_replies_ran_out());
   std::string reply = std::move(replies_.front());
   replies_.pop_front();
   print(reply);
   end_line();
   return reply;
+}
+
+std::string ScreenModel::where_the_replies_ran_out() const {
+  // A test that gave too few replies ends here; the prompt the command
+  // stood at says which reply was missing. A prompt of blanks alone (the
+  // new description, typed under its guide) is named by the row above it
+  // that holds text.
+  const int row = cursor_row();
+  std::string prompt = text_at(row, 1, cursor_column() - 1);
+  prompt.erase(prompt.find_last_not_of(' ') + 1);
+  std::string where = "the scripted replies ran out at row " + std::to_string(row);
+  if (!prompt.empty()) return where + ", at the prompt " + quoted(prompt);
+  where += ", column " + std::to_string(cursor_column());
+  for (int above = row - 1; above >= 1; --above) {
+    if (!row_trimmed(above).empty()) {
+      return where + ", under row " + std::to_string(above) + " " + quoted(row_trimmed(above));
+    }
+  }
+  return where + ", on a blank screen";
 }
 
 std::string ScreenModel::row_text(int row) const { return text_at(row, 1, kScreenColumns); }

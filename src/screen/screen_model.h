@@ -18,7 +18,8 @@ class ScreenModel : public Console {
   ScreenModel() = default;
 
   // Replies that read_line gives back, in order; once they run out read_line
-  // throws EndOfInput, as a closed input does.
+  // throws EndOfInput, as a closed input does, naming the row and the prompt
+  // it was waiting at.
   void type(std::string reply) { replies_.push_back(std::move(reply)); }
   size_t replies_left() const { return replies_.size(); }
 
@@ -43,6 +44,9 @@ class ScreenModel : public Console {
   std::string read_line() override;
 
  private:
+  // What EndOfInput says when the replies have run out.
+  std::string where_the_replies_ran_out() const;
+
   ScreenGrid grid_{7, 0};
   int colour_changes_ = 0;
   int clears_ = 0;

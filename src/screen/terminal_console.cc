@@ -247,7 +247,7 @@ std::string TerminalConsole::read_line() {
       }
       return typed;
     }
-    if (stop_requested()) throw EndOfInput{};
+    if (stop_requested()) throw EndOfInput("a stop was asked for (Ctrl+C or a signal) while a typed line was awaited");
     if (take_suspend_request()) suspend();
     if (take_repaint_request()) repaint();
     if (!wait_for_input()) continue;
@@ -260,7 +260,7 @@ std::string TerminalConsole::read_line() {
     } else if (!pending_input_.empty()) {
       pending_input_ += '\n';  // a last line without its Enter still counts
     } else {
-      throw EndOfInput{};
+      throw EndOfInput("the input ended while a typed line was awaited");
     }
   }
 }

@@ -23,7 +23,7 @@ class ScriptedConsole : public Console {
   void print(std::string_view text) override { printed_ += text; }
   void end_line() override { printed_ += '\n'; }
   std::string read_line() override {
-    if (!line_) throw EndOfInput{};
+    if (!line_) throw EndOfInput("the one scripted line was read already");
     std::string line = std::move(*line_);
     line_.reset();
     printed_ += '\n';  // Enter: the cursor goes to the next row

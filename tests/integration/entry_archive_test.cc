@@ -18,6 +18,7 @@
 #include "entries/entry_commands.h"
 #include "index/initialise_index.h"
 #include "screen/screen_model.h"
+#include "support/same_index.h"
 #include "support/temp_dir.h"
 
 namespace karvent {
@@ -241,7 +242,7 @@ TEST_F(EntryArchive, ExportWritesTheMembersBytesToTheNamedFile) {
     EXPECT_FALSE(std::filesystem::exists("60")) << "the working copy is left";
   }
   EXPECT_EQ(archive_bytes(), archive_before);
-  EXPECT_EQ(index_bytes(), index_before);
+  EXPECT_PRED_FORMAT2(SameIndex, index_before, index_bytes());
 }
 
 TEST_F(EntryArchive, ViewShowsTheTextAndChangesNothing) {
@@ -251,7 +252,7 @@ TEST_F(EntryArchive, ViewShowsTheTextAndChangesNothing) {
   run_command(view_entry, {"12"});
   EXPECT_EQ(read_file("viewed"), "edited\n");
   EXPECT_EQ(archive_bytes(), archive_before);
-  EXPECT_EQ(index_bytes(), index_before);
+  EXPECT_PRED_FORMAT2(SameIndex, index_before, index_bytes());
   EXPECT_EQ(stray_files(), Names{"viewed"});
 }
 

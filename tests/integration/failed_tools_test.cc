@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/real_catalogue.h"
+#include "support/same_index.h"
 
 namespace karvent {
 namespace {
@@ -83,7 +84,7 @@ TEST_F(FailedTools, StoreCommandThatFailsKeepsTheNewEntryNotUsedAndTheTypedText)
   const std::string index_before = index_bytes();
   const std::string archive_before = archive_bytes();
   EXPECT_EQ(run({"e", "30", "Y", "Roses", ""}).exit_status, 0);
-  EXPECT_EQ(index_bytes(), index_before);
+  EXPECT_PRED_FORMAT2(SameIndex, index_before, index_bytes());
   EXPECT_EQ(archive_bytes(), archive_before);
   EXPECT_NE(read_file(catalogue.path_of("30")).find("the new words"), std::string::npos);
   expect_waited_with("   Storing 30 failed; your text is kept in the file 30 here.");
@@ -95,7 +96,7 @@ TEST_F(FailedTools, StoreCommandThatFailsKeepsTheEditOfAnEntryWithAText) {
   const std::string index_before = index_bytes();
   const std::string archive_before = archive_bytes();
   EXPECT_EQ(run({"e", "12", ""}).exit_status, 0);
-  EXPECT_EQ(index_bytes(), index_before);
+  EXPECT_PRED_FORMAT2(SameIndex, index_before, index_bytes());
   EXPECT_EQ(archive_bytes(), archive_before);
   EXPECT_EQ(member(12), kOldText);
   EXPECT_NE(read_file(catalogue.path_of("12")).find("the new words"), std::string::npos);
@@ -126,7 +127,7 @@ TEST_F(FailedTools, ReadOnlyDataDirectoryKeepsTheNewEntryNotUsedAndTheTypedText)
   if (WIFEXITED(status) && WEXITSTATUS(status) == 100) GTEST_SKIP() << "could not become uid 65534";
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << catalogue.output();
 
-  EXPECT_EQ(index_bytes(), index_before);
+  EXPECT_PRED_FORMAT2(SameIndex, index_before, index_bytes());
   EXPECT_EQ(archive_bytes(), archive_before);
   EXPECT_NE(read_file(catalogue.path_of("30")).find("the new words"), std::string::npos);
   expect_waited_with("   Storing 30 failed; your text is kept in the file 30 here.");
@@ -138,7 +139,7 @@ TEST_F(FailedTools, DamagedArchiveIsReportedBeforeTheEditorAndKeepsTheEdit) {
   write_file(catalogue.path_of("data/KARDATA.zip"), "this is no zip archive at all\n");
   const std::string index_before = index_bytes();
   EXPECT_EQ(run({"e", "12", "", ""}).exit_status, 0);
-  EXPECT_EQ(index_bytes(), index_before);
+  EXPECT_PRED_FORMAT2(SameIndex, index_before, index_bytes());
   EXPECT_EQ(archive_bytes(), "this is no zip archive at all\n");
   EXPECT_NE(read_file(catalogue.path_of("12")).find("the new words"), std::string::npos);
   expect_waited_with("   Extracting 12 from the archive failed.");
@@ -152,7 +153,7 @@ TEST_F(FailedTools, EditorThatSavesNothingLeavesTheEntryNotUsed) {
   const std::string index_before = index_bytes();
   const std::string archive_before = archive_bytes();
   EXPECT_EQ(run({"e", "30", "Y", "Roses", ""}).exit_status, 0);
-  EXPECT_EQ(index_bytes(), index_before);
+  EXPECT_PRED_FORMAT2(SameIndex, index_before, index_bytes());
   EXPECT_EQ(archive_bytes(), archive_before);
   EXPECT_FALSE(fs::exists(catalogue.path_of("30")));
   expect_waited_with("   Storing 30 failed; no file 30 was saved, so 30 is left as it was.");
@@ -162,7 +163,7 @@ TEST_F(FailedTools, ImportFromAMissingFileLeavesTheEntryInactive) {
   const std::string index_before = index_bytes();
   const std::string archive_before = archive_bytes();
   EXPECT_EQ(run({"i", "no-such-file.txt", "30", "Roses", ""}).exit_status, 0);
-  EXPECT_EQ(index_bytes(), index_before);
+  EXPECT_PRED_FORMAT2(SameIndex, index_before, index_bytes());
   EXPECT_EQ(archive_bytes(), archive_before);
   EXPECT_FALSE(fs::exists(catalogue.path_of("30")));
   expect_waited_with("   Copying the incoming file failed; 30 is left as it was.");

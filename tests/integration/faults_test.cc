@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/real_catalogue.h"
+#include "support/same_index.h"
 
 namespace karvent {
 namespace {
@@ -67,8 +68,9 @@ TEST_P(KilledSet, LeavesEveryEarlierRecordWrittenAndNoneTorn) {
 
   const std::string after = index_bytes();
   EXPECT_EQ(after.size(), before.empty() ? 499u * kRecordSize : 999u * kRecordSize);
-  EXPECT_TRUE(after.substr(0, 499 * kRecordSize) == not_used_records(1, 499)) << "records 1 to 499 not all written";
-  EXPECT_TRUE(after.substr(499 * kRecordSize) == (before.empty() ? "" : old_records(500, 999)))
+  EXPECT_PRED_FORMAT2(SameIndex, not_used_records(1, 499), after.substr(0, 499 * kRecordSize))
+      << "records 1 to 499 not all written";
+  EXPECT_PRED_FORMAT2(SameIndexFrom{500}, before.empty() ? "" : old_records(500, 999), after.substr(499 * kRecordSize))
       << "records from 500 on changed";
   EXPECT_EQ(read_file(catalogue.path_of("data/KILL.FIL")), "...\r\n");
 }
@@ -124,7 +126,8 @@ TEST_F(FullDisk, SetEndsWithError61AndKeepsTheRecordsWrittenBeforeIt) {
   // Whole records up to the one that failed, and no piece of that one.
   const std::string after = index_bytes();
   EXPECT_EQ(after.size(), static_cast<size_t>(failed_at - 1) * kRecordSize);
-  EXPECT_TRUE(after.substr(0, static_cast<size_t>(failed_at - 1) * kRecordSize) == not_used_records(1, failed_at - 1))
+  EXPECT_PRED_FORMAT2(SameIndex, not_used_records(1, failed_at - 1),
+                      after.substr(0, static_cast<size_t>(failed_at - 1) * kRecordSize))
       << "a record before the failing one is not written";
 }
 
@@ -203,7 +206,7 @@ TEST_P(KilledStore, LeavesTheArchiveAsItWasAndTheIndexWhole) {
   FileTree expected_members;
   for (int n = 1; n <= kMembers; ++n) expected_members[std::to_string(n)] = member_text(n);
   EXPECT_TRUE(files_under(extracted) == expected_members) << "the archive lost or changed members";
-  EXPECT_EQ(index_bytes(), index_expected);
+  EXPECT_PRED_FORMAT2(SameIndex, index_expected, index_bytes());
 }
 
 INSTANTIATE_TEST_SUITE_P(
