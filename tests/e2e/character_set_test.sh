@@ -16,7 +16,7 @@ type_line n
 wait_for "Command:"
 # Row N must begin with TEXT (the right column follows).
 expect_row_start() {
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 "$PATIENCE"); do
     [[ "$(row "$1")" == "$2"* ]] && return 0
     sleep 0.1
   done

@@ -23,7 +23,11 @@ expect_not_shown() {
 
 tmx new-session -d -s e2e -x 80 -y 25 "bash --norc --noprofile -i"
 type_line "cd '$CAT' && PS1='$ ' && clear && echo 'EARLIER OUTPUT one' && echo 'EARLIER OUTPUT two'"
-wait_for "EARLIER OUTPUT two"
+# The typed line shows the same words; only the new prompt under the output
+# says the line has run. Keys typed before then are echoed between its output.
+expect_row 1 "EARLIER OUTPUT one"
+expect_row 2 "EARLIER OUTPUT two"
+expect_row 3 '$'
 type_line "'$KARVENT'"  # alone: bash would go on with the rest of a list at Ctrl+Z
 wait_for "COLOR MONITOR? Y/N ?"
 expect_not_shown "EARLIER OUTPUT"

@@ -92,10 +92,10 @@ main_screen() {
 }
 
 # The first 24 rows must read as EXPECTED (trailing blanks removed); a screen
-# still being drawn gets up to five seconds.
+# still being drawn gets time to get there.
 expect_screen() {
   local expected=$1 actual
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 "$PATIENCE"); do
     actual=$(screen | head -24 | sed 's/[[:space:]]*$//')
     [ "$actual" = "$expected" ] && return 0
     sleep 0.1

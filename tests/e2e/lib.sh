@@ -7,17 +7,55 @@ set -euo pipefail
 KARVENT=$(realpath "$1")
 KARVENT_CMD=$(realpath "$2")
 WORK=$(mktemp -d /tmp/karvent-e2e-XXXXXX)
-SOCKET="karvent-e2e-$$"
 export KARVENT KARVENT_CMD WORK
 
-tmx() { tmux -L "$SOCKET" -f /dev/null "$@"; }
-cleanup() {
+# Each case's terminal has a tmux server of its own, on a socket in WORK: a
+# new server on the socket of one still shutting down dies at start ("server
+# exited unexpectedly"), and pids come round again, so a socket named after
+# the test's pid can be one an earlier test used.
+TERMINALS=0
+SOCKET=$WORK/tmux-0
+tmx() { tmux -S "$SOCKET" -f /dev/null "$@"; }
+
+# The pids of what runs, zombies aside, in the sessions SIDS ("1,2,").
+running_in() { ps -o pid=,stat= -s "${1%,}" | awk '$2 !~ /^Z/ { print $1 }' || true; }
+
+# Ends the server on SOCKET and waits until it and everything on its
+# terminals is gone, so that nothing of one case still writes $WORK/status or
+# reads wrapper.sh while the next runs. False, with the sessions noted in
+# LEFT_SESSIONS, when something outlives it by 10 seconds.
+LEFT_SESSIONS=""
+end_terminals() {
+  local sessions
+  # The server and each pane's process lead sessions of their own.
+  sessions=$(tmx list-panes -a -F '#{pid},#{pane_pid}' 2>/dev/null | tr '\n' ',') || true
+  [ -n "$sessions" ] || return 0
   tmx kill-server >/dev/null 2>&1 || true
+  for _ in $(seq 1 100); do
+    [ -z "$(running_in "$sessions")" ] && return 0
+    sleep 0.1
+  done
+  LEFT_SESSIONS+=$sessions
+  return 1
+}
+cleanup() {
+  local n
+  for ((n = 0; n <= TERMINALS; n++)); do
+    SOCKET=$WORK/tmux-$n
+    end_terminals || true
+  done
+  # A session's id is not reused while anything runs in it: what runs in
+  # these is ours.
+  if [ -n "$LEFT_SESSIONS" ]; then kill -KILL $(running_in "$LEFT_SESSIONS") 2>/dev/null || true; fi
   rm -rf "$WORK"
 }
 # A fresh terminal for the next case of the same test.
 restart() {
-  tmx kill-server >/dev/null 2>&1 || true
+  if ! end_terminals; then
+    fail_without_screen "still running after its terminal was closed: $(ps -o pid=,args= -s "${LEFT_SESSIONS%,}")"
+  fi
+  TERMINALS=$((TERMINALS + 1))
+  SOCKET=$WORK/tmux-$TERMINALS
   rm -f "$WORK/status" "$WORK/go"
 }
 trap cleanup EXIT
@@ -73,10 +111,14 @@ fail() {
   exit 1
 }
 
-# Waits until the screen shows TEXT somewhere (up to 10 seconds).
+# Tenths of a second that a wait for the screen or a file allows: under
+# ctest -j on a loaded machine a step that takes a moment alone can take seconds.
+PATIENCE=200
+
+# Waits until the screen shows TEXT somewhere.
 wait_for() {
   local text=$1
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 "$PATIENCE"); do
     screen | grep -qF -- "$text" && return 0
     sleep 0.1
   done
@@ -91,10 +133,10 @@ type_line() {
 press() { tmx send-keys -t e2e "$@"; }
 
 # Row N, trailing blanks removed, must read TEXT; a screen still being
-# drawn gets up to five seconds to get there.
+# drawn gets time to get there.
 expect_row() {
   local n=$1 text=$2 actual
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 "$PATIENCE"); do
     actual=$(row "$n" | sed 's/[[:space:]]*$//')
     [ "$actual" = "$text" ] && return 0
     sleep 0.1
@@ -102,10 +144,10 @@ expect_row() {
   fail "row $n reads [$actual], expected [$text]"
 }
 
-# Waits up to TENTHS tenths of a second (default 100) for FILE to exist;
-# false when it never did.
+# Waits up to TENTHS tenths of a second (default PATIENCE) for FILE to
+# exist; false when it never did.
 wait_for_file() {
-  local file=$1 tenths=${2:-100}
+  local file=$1 tenths=${2:-$PATIENCE}
   for _ in $(seq 1 "$tenths"); do
     [ -e "$file" ] && return 0
     sleep 0.1
@@ -177,7 +219,7 @@ hang_up() {
 # After hang_up: karvent must end, with exit status EXPECTED, within 10 seconds.
 expect_exit_after_hang_up() {
   local expected=$1
-  if ! wait_for_file "$WORK/status"; then
+  if ! wait_for_file "$WORK/status" 100; then
     # Not left spinning on a terminal that is gone; its wrapper then ends too.
     kill -KILL "$HUNG_UP_KARVENT" 2>/dev/null || true
     wait_for_file "$WORK/status" 20 || true

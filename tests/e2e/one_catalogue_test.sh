@@ -8,15 +8,25 @@ CAT=$WORK/cat
 make_catalogue "$CAT" "sh -c 'echo edited >> \"\$0\"'"
 for ((n = 1; n <= 999; n++)); do printf 'N%-30s' '...... Not used'; done > "$CAT/data/KARVENT.KEY"
 
-# The second catalogue runs in a terminal of its own, beside the test's.
+# The second catalogue runs in a terminal of its own, beside the test's. Its
+# status is moved into place whole, so that it is never read half written.
 start_second() {
   local dir=$1
   rm -f "$WORK/second.status"
   tmx new-session -d -s second -x 80 -y 25 \
-    "cd '$dir' && '$KARVENT'; echo \$? > '$WORK/second.status'; exec sleep 600"
+    "cd '$dir' && '$KARVENT'; echo \$? > '$WORK/second.tmp'; mv '$WORK/second.tmp' '$WORK/second.status'; exec sleep 600"
 }
 second_screen() { tmx capture-pane -p -t second; }
 second_row() { second_screen | sed -n "${1}p" | sed 's/[[:space:]]*$//'; }
+# Row N of the second terminal must come to read TEXT: the program's last
+# output can still be on its way to the terminal when its status is there.
+expect_second_row() {
+  for _ in $(seq 1 "$PATIENCE"); do
+    [ "$(second_row "$1")" = "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "second: row $1 reads [$(second_row "$1")]"
+}
 
 start_karvent "$CAT"
 wait_for "COLOR MONITOR? Y/N ?"
@@ -27,9 +37,8 @@ first=$(karvent_pid)
 start_second "$CAT"
 wait_for_file "$WORK/second.status" || fail "the second catalogue did not end"
 [ "$(cat "$WORK/second.status")" = 70 ] || fail "the second catalogue ended with $(cat "$WORK/second.status"), not 70"
-[ "$(second_row 5)" = "The program got an error code of:  70" ] || fail "second: row 5 reads [$(second_row 5)]"
-[ "$(second_row 12)" = "data/KARVENT.KEY is in use by another karvent (process $first)." ] ||
-  fail "second: row 12 reads [$(second_row 12)]"
+expect_second_row 5 "The program got an error code of:  70"
+expect_second_row 12 "data/KARVENT.KEY is in use by another karvent (process $first)."
 tmx kill-session -t second
 
 # The first goes on: a new entry is described and stored.
@@ -49,7 +58,7 @@ OTHER=$WORK/other
 mkdir -p "$OTHER"
 printf '%s\r\n' true true 'unzip -o -qq' 'zip -q' '' '' "$CAT/two/" '' '' '' '' > "$OTHER/KARVENT.CFG"
 start_second "$OTHER"
-for _ in $(seq 1 100); do second_screen | grep -qF "COLOR MONITOR" && break; sleep 0.1; done
+for _ in $(seq 1 "$PATIENCE"); do second_screen | grep -qF "COLOR MONITOR" && break; sleep 0.1; done
 holder=$(pgrep -P "$(tmx display-message -p -t second '#{pane_pid}')" -x karvent) || fail "the second catalogue is not running"
 type_line dir
 wait_for "Enter the number of the desired directory"

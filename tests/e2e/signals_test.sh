@@ -124,11 +124,7 @@ for key in C-c 'C-\'; do
   start_karvent "$dir"
   reach e-number
   type_line 12
-  for _ in $(seq 1 100); do
-    [ -f "$WORK/editing" ] && break
-    sleep 0.1
-  done
-  [ -f "$WORK/editing" ] || fail "the editor did not start"
+  wait_for_file "$WORK/editing" || fail "the editor did not start"
   press "$key"
   for _ in $(seq 1 50); do
     [ -f "$WORK/status" ] && fail "karvent ended on $key while the editor ran"
@@ -138,6 +134,12 @@ for key in C-c 'C-\'; do
   expect_row 1 "$TITLE"
   expect_row 23 "$COMMAND_PROMPT"
   expect_row 3 "   1  ...... Not used                       19  ...... Not used"
+  # The key reaches the editor's shells and karvent-cmd at once; the one
+  # karvent waits for can end before the others have.
+  for _ in $(seq 1 50); do
+    [ -z "$(other_processes)" ] && break
+    sleep 0.1
+  done
   [ -z "$(other_processes)" ] || fail "still running after $key: $(other_processes)"
   [ "$(unzip -p "$dir/data/KARDATA" 12)" = "$(printf 'first\nedited')" ] ||
     fail "member 12 holds [$(unzip -p "$dir/data/KARDATA" 12)] after $key: the store did not run"

@@ -23,14 +23,26 @@ type_line "'$KARVENT'"  # alone: bash would go on with the rest of a list at Ctr
 wait_for "COLOR MONITOR? Y/N ?"
 type_line y
 wait_for "$COMMAND_PROMPT"
-sleep 0.3
 # Every cell with its colours, trailing blanks included.
 all_cells() { tmx capture-pane -p -e -N -t e2e; }
-SHOWN=$(all_cells)
+# All cells once two looks 0.3 seconds apart agree: on a loaded machine a
+# fixed pause after the prompt can end before the last bytes are drawn.
+settled_cells() {
+  local before now
+  now=$(all_cells)
+  for _ in $(seq 1 "$PATIENCE"); do
+    sleep 0.3
+    before=$now
+    now=$(all_cells)
+    [ "$now" = "$before" ] && break
+  done
+  printf '%s' "$now"
+}
+SHOWN=$(settled_cells)
 
 # Waits until the screen, colours included, is SHOWN again.
 expect_screen_as_it_stood() {
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 "$PATIENCE"); do
     [ "$(all_cells)" = "$SHOWN" ] && return 0
     sleep 0.1
   done
@@ -55,8 +67,7 @@ type_line DIR
 wait_for "The available subdirectories are:"
 type_line q
 wait_for "$COMMAND_PROMPT"
-sleep 0.3
-SHOWN=$(all_cells)
+SHOWN=$(settled_cells)
 
 # Something outside the program scribbles on the terminal while "DI" is half
 # typed; a resize repaints the screen, and Ctrl+R reprints the half line.
@@ -87,7 +98,7 @@ sleep 0.3
 [ -n "$(cd "$CAT" && ls 1 2>/dev/null)" ] || fail "the working copy is gone while the job is stopped"
 type_line fg
 wait_for "$COMMAND_PROMPT"
-for _ in $(seq 1 50); do unzip -p "$CAT/data/KARDATA.zip" 1 2>/dev/null | grep -q edited && break; sleep 0.1; done
+for _ in $(seq 1 "$PATIENCE"); do unzip -p "$CAT/data/KARDATA.zip" 1 2>/dev/null | grep -q edited && break; sleep 0.1; done
 unzip -p "$CAT/data/KARDATA.zip" 1 | grep -q edited || fail "the edit was not stored after fg"
 
 type_line q
