@@ -33,7 +33,9 @@ namespace fs = std::filesystem;
 constexpr const char* kConfig = "editor\r\nviewer\r\nunzip -o -qq\r\nzip -q\r\n\r\n\r\ndata/\r\n\r\n\r\n\r\n\r\n";
 constexpr const char* kQuitFirst = "Quit that catalogue first: only one at a time may use a working directory.";
 
-std::string in_use_by(pid_t holder) { return " is in use by another karvent (process " + std::to_string(holder) + ")."; }
+std::string in_use_by(pid_t holder) {
+  return " is in use by another karvent (process " + std::to_string(holder) + ").";
+}
 
 // Every entry under the working directory: a directory, or a file and its bytes.
 std::map<std::string, std::string> tree_here() {
@@ -194,13 +196,13 @@ TEST_P(SetUpWhileHeld, RefusesNamingTheCatalogueAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, SetUpWhileHeld,
-    ::testing::Values(
-        SetUpCase{"Init", [](std::ostream& out, std::ostream& err) { return init_catalogue(out, err); }, kConfig,
-                  "karvent: quit that catalogue first; nothing was changed."},
-        SetUpCase{"FromDos",
-                  [](std::ostream& out, std::ostream& err) { return convert_from_dos(std::nullopt, out, err); },
-                  "EDLIN\r\nTYPE\r\nPKUNZIP -o\r\nPKZIP\r\n\r\n\r\nC:\\KARVENT\\DATA\\\r\n\r\n\r\n\r\n\r\n",
-                  "karvent --from-dos: Quit that catalogue first, then run karvent --from-dos again."}),
+    ::testing::Values(SetUpCase{"Init", [](std::ostream& out, std::ostream& err) { return init_catalogue(out, err); },
+                                kConfig, "karvent: quit that catalogue first; nothing was changed."},
+                      SetUpCase{
+                          "FromDos",
+                          [](std::ostream& out, std::ostream& err) { return convert_from_dos(std::nullopt, out, err); },
+                          "EDLIN\r\nTYPE\r\nPKUNZIP -o\r\nPKZIP\r\n\r\n\r\nC:\\KARVENT\\DATA\\\r\n\r\n\r\n\r\n\r\n",
+                          "karvent --from-dos: Quit that catalogue first, then run karvent --from-dos again."}),
     [](const ::testing::TestParamInfo<SetUpCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -73,11 +73,11 @@ TEST_P(WaysOut, GiveTheLockUpSoThatTheNextStartWorks) {
   EXPECT_EQ(catalogue.run({"n", "q"}).exit_status, 0) << catalogue.output();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ends, WaysOut,
-    ::testing::Values(WayOut{"Quit", {"n", "q"}, "data/", 0}, WayOut{"EndOfInput", {"n"}, "data/", 0},
-                      WayOut{"FatalError", {"n", "q"}, "missing/", 76}),
-    [](const ::testing::TestParamInfo<WayOut>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Ends, WaysOut,
+                         ::testing::Values(WayOut{"Quit", {"n", "q"}, "data/", 0},
+                                           WayOut{"EndOfInput", {"n"}, "data/", 0},
+                                           WayOut{"FatalError", {"n", "q"}, "missing/", 76}),
+                         [](const ::testing::TestParamInfo<WayOut>& info) { return info.param.name; });
 
 // Waiting at its command prompt on an input that stays open, the catalogue
 // gets SIGTERM: it ends as Q does, and the lock goes with it.
