@@ -66,9 +66,12 @@ TEST(ConfigFile, Utf8LinesBecomeCodePage437AndOtherBytesStay) {
 TEST(ConfigFile, AMissingFileIsError53) {
   TempDir dir;
   dir.enter();
-  EXPECT_EQ(fatal_error_number([] { read_config_file(); }), 53);
+  ConfigFile config;
+  EXPECT_EQ(fatal_error_number([&] { config.open(); }), 53);
+  EXPECT_FALSE(config.is_open());
   write_file("KARVENT.CFG", eleven_lines("\r\n"));
-  EXPECT_EQ(read_config_file()[6], "line7");
+  config.open();
+  EXPECT_EQ(config.read_lines()[6], "line7");
 }
 
 }  // namespace

@@ -20,30 +20,6 @@
 namespace karvent {
 namespace {
 
-// The process that holds a lock on `path`, as a third process sees it.
-std::optional<pid_t> seen_holder(const std::string& path) {
-  int answer[2];
-  if (::pipe(answer) != 0) return std::nullopt;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    struct flock probe {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    pid_t holder = 0;
-    if (fd >= 0 && ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) holder = probe.l_pid;
-    if (::write(answer[1], &holder, sizeof holder) != sizeof holder) std::_Exit(1);
-    std::_Exit(0);
-  }
-  ::close(answer[1]);
-  pid_t holder = 0;
-  const bool got = ::read(answer[0], &holder, sizeof holder) == sizeof holder;
-  ::close(answer[0]);
-  ::waitpid(child, nullptr, 0);
-  if (!got || holder == 0) return std::nullopt;
-  return holder;
-}
-
 class IndexLock : public CatalogueFixture {};
 
 TEST_F(IndexLock, TheOpenIndexIsHeldByThisProcess) {

@@ -29,6 +29,7 @@ struct Program {
   Console& console;    // every screen is drawn and every reply read here
   ShellRunner& shell;  // runs the shell command texts
 
+  ConfigFile config_file;    // held open and locked for the whole run
   ConfigLines config_lines;  // KARVENT.CFG as read; [0] is line 1
   std::array<std::string, kDataDirectoryCount> data_directories;  // lines 7 to 11
   std::string current_data_directory;  // a prefix joined directly with file names

@@ -50,7 +50,8 @@ bool colour_wanted(const std::string& reply) {
 }
 
 void start_up(Program& program) {
-  program.config_lines = read_config_file();
+  program.config_file.open();
+  program.config_lines = program.config_file.read_lines();
   for (int k = 1; k <= kDataDirectoryCount; ++k) program.data_directories[k - 1] = program.config_lines[config_line_of(k) - 1];
   enter_data_directory(program, 1);
   program.colour_mode = false;
@@ -70,6 +71,7 @@ void run_program(Program& program) {
 
 void shut_down(Program& program) {
   program.index.close();
+  program.config_file.close();
   program.console.reset_colours();
   program.console.clear();
   program.console.flush();

@@ -9,6 +9,7 @@
 
 #include "base/cp437.h"
 #include "base/fatal_error.h"
+#include "base/file_lock.h"
 
 namespace karvent {
 namespace {
@@ -36,46 +37,16 @@ Opened open_with_fallbacks(const std::string& path) {
   return {fd, 0, "open"};
 }
 
-struct flock whole_file(short type) {
-  struct flock lock {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 0;  // to the end, however long the file grows
-  return lock;
-}
-
-// The process holding a lock that conflicts with ours, where the system tells.
-std::optional<pid_t> lock_holder(int fd) {
-  struct flock probe = whole_file(F_WRLCK);
-  if (::fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type == F_UNLCK || probe.l_pid <= 0) return std::nullopt;
-  return probe.l_pid;
-}
-
-// A write lock where the file is open for writing; a file open only for
-// reading can hold only a read lock, which still keeps every writer out.
-// False when another process holds a lock on it.
-bool lock(int fd) {
-  const int mode = ::fcntl(fd, F_GETFL) & O_ACCMODE;
-  struct flock lock = whole_file(mode == O_RDONLY ? F_RDLCK : F_WRLCK);
-  if (::fcntl(fd, F_SETLK, &lock) == 0) return true;
-  // A file system without locks is used all the same.
-  return errno != EAGAIN && errno != EACCES;
-}
-
 off_t offset_of(int n) { return static_cast<off_t>(n - 1) * kRecordSize; }
 
 }  // namespace
 
 std::string index_locked_text(const std::string& path, std::optional<pid_t> holder) {
-  std::string text = path + " is in use by another karvent";
-  if (holder) text += " (process " + std::to_string(*holder) + ")";
-  return text + ".";
+  return path + in_use_ending(holder);
 }
 
 void throw_index_locked(const std::string& locked_text) {
-  throw FatalError(error_number::kLocked,
-                   {locked_text, "Quit that catalogue first: only one at a time may use a data directory."});
+  throw FatalError(error_number::kLocked, {locked_text, quit_first_advice("a data directory")});
 }
 
 void IndexFile::open(const std::string& path) {
@@ -86,7 +57,9 @@ std::optional<std::string> IndexFile::open_unless_locked(const std::string& path
   close();
   const Opened opened = open_with_fallbacks(cp437_to_utf8(path));
   if (opened.fd < 0) throw_for_errno(opened.error, opened.doing, path);
-  if (!lock(opened.fd)) {
+  // A file open only for reading can hold only a read lock, which still
+  // keeps every writer out.
+  if (!lock_whole_file(opened.fd)) {
     const std::optional<pid_t> holder = lock_holder(opened.fd);
     ::close(opened.fd);
     return index_locked_text(path, holder);

@@ -288,6 +288,11 @@ int status_for_unmapped_lines(const Plan& plan, bool folder_known, std::ostream&
 }
 
 int convert(const std::optional<DosDirectory>& given, BackupFolder& backup, std::ostream& out, std::ostream& err) {
+  // Held to the end, so that no catalogue starts on what is half converted.
+  ConfigChangeLock config_lock;
+  if (const std::optional<std::string> in_use = config_lock.take()) {
+    fail(*in_use, "Quit that catalogue first, then run karvent --from-dos again.");
+  }
   Plan plan;
   find_config_file(plan);
   plan_command_lines(plan);

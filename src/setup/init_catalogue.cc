@@ -186,6 +186,12 @@ void tell_what_was_made(std::ostream& out) {
 }  // namespace
 
 int init_catalogue(std::ostream& out, std::ostream& err) {
+  ConfigChangeLock config_lock;
+  if (const std::optional<std::string> in_use = config_lock.take()) {
+    err << "karvent: " << *in_use << "\n"
+        << "karvent: quit that catalogue first; nothing was changed.\n";
+    return 1;
+  }
   if (const std::optional<std::string> reason = reason_to_refuse()) {
     err << "karvent: " << cp437_to_utf8(*reason) << ".\n"
         << "karvent: --init never writes over a catalogue; nothing was changed.\n";

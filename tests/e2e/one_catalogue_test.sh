@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# One catalogue per data directory: a second karvent on the same index ends
-# with error 70 naming the first, which goes on working; DIR to an index that
-# another karvent holds says so and stays.
+# One catalogue per working directory and per data directory: a second
+# karvent in the same working directory, or on the same index from another
+# one, ends with error 70 naming the first, which goes on working; DIR to an
+# index that another karvent holds says so and stays.
 source "$(dirname "$0")/lib.sh" "$@"
 
 CAT=$WORK/cat
@@ -34,12 +35,31 @@ type_line n
 wait_for "Command:"
 first=$(karvent_pid)
 
-start_second "$CAT"
-wait_for_file "$WORK/second.status" || fail "the second catalogue did not end"
-[ "$(cat "$WORK/second.status")" = 70 ] || fail "the second catalogue ended with $(cat "$WORK/second.status"), not 70"
-expect_second_row 5 "The program got an error code of:  70"
-expect_second_row 12 "data/KARVENT.KEY is in use by another karvent (process $first)."
-tmx kill-session -t second
+# Started in DIR, the second catalogue ends with 70 and row 12 reads LINE.
+expect_second_refused() {
+  local dir=$1 line=$2
+  start_second "$dir"
+  wait_for_file "$WORK/second.status" || fail "the second catalogue did not end"
+  [ "$(cat "$WORK/second.status")" = 70 ] || fail "the second catalogue ended with $(cat "$WORK/second.status"), not 70"
+  expect_second_row 5 "The program got an error code of:  70"
+  expect_second_row 12 "$line"
+  tmx kill-session -t second
+}
+
+# PATH then ENDING on one row: PATH shortened from the front to fit 80 columns.
+fitted() {
+  local path=$1 ending=$2 room=$((80 - ${#2}))
+  if [ "${#path}" -gt "$room" ]; then path="...${path: -$((room - 3))}"; fi
+  printf '%s%s' "$path" "$ending"
+}
+
+# The same working directory: its working copies would be the first's.
+expect_second_refused "$CAT" "$(fitted "$(realpath "$CAT")/KARVENT.CFG" " is in use by another karvent (process $first).")"
+# Another working directory on the same data directory.
+BESIDE=$WORK/beside
+mkdir -p "$BESIDE"
+printf '%s\r\n' true true 'unzip -o -qq' 'zip -q' '' '' ../cat/data/ '' '' '' '' > "$BESIDE/KARVENT.CFG"
+expect_second_refused "$BESIDE" "../cat/data/KARVENT.KEY is in use by another karvent (process $first)."
 
 # The first goes on: a new entry is described and stored.
 type_line e
