@@ -49,6 +49,17 @@ bool colour_wanted(const std::string& reply) {
   return is_yes(reply) || reply == "YES" || reply == "yes";
 }
 
+// A run that ended while a failure message waited for its Enter (a signal
+// during a sequence, the input closed) names there where the text is: the
+// words stay readable on the normal screen after the program has gone.
+void show_closing_messages(Program& program) {
+  if (program.closing_messages.empty()) return;
+  Console& console = program.console;
+  console.use_normal_screen();
+  console.clear();
+  for (const std::string& message : program.closing_messages) console.print_line(message);
+}
+
 void start_up(Program& program) {
   program.config_lines = read_config_file();
   for (int k = 1; k <= kDataDirectoryCount; ++k) program.data_directories[k - 1] = program.config_lines[config_line_of(k) - 1];
@@ -72,6 +83,7 @@ void shut_down(Program& program) {
   program.index.close();
   program.console.reset_colours();
   program.console.clear();
+  show_closing_messages(program);
   program.console.flush();
 }
 
