@@ -33,10 +33,10 @@ constexpr int kNoneParked = -1;
 
 std::string digits(int n) { return std::to_string(n); }
 
-// The suffix of a parked name of entry n: 0 for "12", k for "12.k" (k from
-// 1, written without leading zeros); nothing for any other name.
-std::optional<int> suffix_of(std::string_view name, int n) {
-  const std::string number = digits(n);
+// The suffix of a parked name of the entry whose digits are `number`: 0
+// for "12", k for "12.k" (k from 1, written without leading zeros); nothing
+// for any other name.
+std::optional<int> suffix_of(std::string_view name, std::string_view number) {
   if (!name.starts_with(number)) return std::nullopt;
   std::string_view rest = name.substr(number.size());
   if (rest.empty()) return 0;
@@ -71,21 +71,26 @@ struct Suffixes {
   int highest_plain = kNoneParked;
 };
 
-Suffixes suffixes_in(const std::string& folder, int n) {
-  Suffixes found;
+// One reading of the folder for all the entries a command works on.
+std::vector<Suffixes> suffixes_in(const std::string& folder, std::initializer_list<int> numbers) {
+  std::vector<Suffixes> found(numbers.size());
   DIR* listing = ::opendir(cp437_to_utf8(folder).c_str());
   if (listing == nullptr) {
     if (errno == ENOENT || errno == ENOTDIR) return found;
     fail(errno, "read the folder", folder);
   }
+  std::vector<std::string> numbers_as_digits;
+  for (const int n : numbers) numbers_as_digits.push_back(digits(n));
   const int folder_fd = ::dirfd(listing);
   while (const dirent* entry = ::readdir(listing)) {
-    const std::optional<int> suffix = suffix_of(entry->d_name, n);
-    if (!suffix) continue;
-    found.highest_taken = std::max(found.highest_taken, *suffix);
-    struct stat info;
-    if (::fstatat(folder_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
-      found.highest_plain = std::max(found.highest_plain, *suffix);
+    for (size_t k = 0; k < numbers_as_digits.size(); ++k) {
+      const std::optional<int> suffix = suffix_of(entry->d_name, numbers_as_digits[k]);
+      if (!suffix) continue;
+      found[k].highest_taken = std::max(found[k].highest_taken, *suffix);
+      struct stat info;
+      if (::fstatat(folder_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+        found[k].highest_plain = std::max(found[k].highest_plain, *suffix);
+      }
     }
   }
   ::closedir(listing);
@@ -159,7 +164,7 @@ std::string unstored_folder(const Program& program) {
 
 std::optional<std::string> newest_unstored_text(const Program& program, int n) {
   const std::string folder = unstored_folder(program);
-  const int newest = suffixes_in(folder, n).highest_plain;
+  const int newest = suffixes_in(folder, {n}).front().highest_plain;
   if (newest == kNoneParked) return std::nullopt;
   return folder + parked_name(n, newest);
 }
@@ -170,7 +175,7 @@ std::string park_working_copy(const Program& program, int n) {
     fail(errno, "make the folder", folder, text_still_here(n));
   }
   // Past the highest name taken, so that the newest always has the highest.
-  for (int suffix = suffixes_in(folder, n).highest_taken + 1;; ++suffix) {
+  for (int suffix = suffixes_in(folder, {n}).front().highest_taken + 1;; ++suffix) {
     const std::string parked = folder + parked_name(n, suffix);
     if (add_name(digits(n), parked)) {
       remove_or_fail(digits(n), "remove the file");
@@ -215,10 +220,13 @@ bool clear_the_way(Program& program, std::initializer_list<int> numbers) {
 }
 
 bool refused_for_unstored_text(Program& program, std::initializer_list<int> numbers) {
-  for (const int n : numbers) {
-    const std::optional<std::string> parked = newest_unstored_text(program, n);
-    if (!parked) continue;
-    show_message(program, with_path("   ", *parked, " was not stored; E " + digits(n) + " stores it."));
+  const std::string folder = unstored_folder(program);
+  const std::vector<Suffixes> found = suffixes_in(folder, numbers);
+  for (size_t k = 0; k < found.size(); ++k) {
+    if (found[k].highest_plain == kNoneParked) continue;
+    const int n = numbers.begin()[k];
+    const std::string parked = folder + parked_name(n, found[k].highest_plain);
+    show_message(program, with_path("   ", parked, " was not stored; E " + digits(n) + " stores it."));
     return true;
   }
   return false;
