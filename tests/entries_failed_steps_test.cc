@@ -384,6 +384,7 @@ TEST(FailureMessages, FitOnTheMessageLineWithItsEnter) {
                                              extract_failed_both_kept(999),
                                              store_failed_text_parked(999, std::string(200, 'd') + "/UNSTORED/999.12"),
                                              extract_failed_edit_empty(999) + "? ",
+                                             editing_unstored_text(std::string(200, 'd') + "/UNSTORED/999.12"),
                                              store_failed_nothing_saved(999),
                                              import_copy_failed(999),
                                              copy_failed_both_kept(999, 998),
