@@ -24,6 +24,7 @@
 #include "app/shell_runner.h"
 #include "entries/entry_commands.h"
 #include "entries/record_undo.h"
+#include "entries/unstored_texts.h"
 #include "screen/screen_model.h"
 #include "support/bench_support.h"
 
@@ -171,6 +172,49 @@ UndoCost measure_record_undo() {
   return {median(plain), median(kept)};
 }
 
+// What the guards of a C sequence cost on the files themselves: each
+// working copy looked at before (nothing there), the folder of unstored
+// texts read for both entries, and the extract's result looked at. Asked of
+// a folder that does not exist, and of one crowded with 999 parked texts of
+// other entries, which every lookup reads through.
+struct FolderCost {
+  double no_folder_microseconds = 0;
+  double crowded_folder_microseconds = 0;
+};
+
+double measure_guards(Program& program) {
+  constexpr int kRounds = 2000;
+  std::vector<double> times;
+  for (int round = 0; round < 5; ++round) {
+    const double start = milliseconds_now();
+    for (int k = 0; k < kRounds; ++k) {
+      if (!clear_the_way(program, {1, 999}) || refused_for_unstored_text(program, {1, 999}) ||
+          !extract_gave_a_plain_file(program, 1)) {
+        throw std::runtime_error("a guard refused the sequence");
+      }
+    }
+    times.push_back((milliseconds_now() - start) * 1e3 / kRounds);
+  }
+  return median(times);
+}
+
+FolderCost measure_unstored_folder() {
+  ScratchDirectory scratch("unstored");
+  std::filesystem::current_path(scratch.path());
+  ScreenModel screen;
+  TimedShell unused_shell;
+  Program program{screen, unused_shell};
+  open_catalogue(program, "data", 500);
+  FolderCost cost;
+  cost.no_folder_microseconds = measure_guards(program);
+  std::filesystem::create_directory("data/UNSTORED");
+  for (int n = 2; n <= 998; ++n) write_file("data/UNSTORED/" + std::to_string(n), "parked\n");
+  write_file("data/UNSTORED/2.1", "parked\n");
+  write_file("data/UNSTORED/3.1", "parked\n");
+  cost.crowded_folder_microseconds = measure_guards(program);
+  return cost;
+}
+
 }  // namespace
 }  // namespace karvent::bench
 
@@ -212,6 +256,12 @@ int main(int argc, char** argv) {
     print_note("a C sequence writes one record and an M two: " +
                fixed(2 * (undo.kept_microseconds - undo.plain_microseconds), 2) + " us more at most, beside " +
                fixed(copy_medians[10], 1) + " ms for the whole C sequence");
+    const FolderCost folder = measure_unstored_folder();
+    std::filesystem::current_path(start);
+    print_figure("C's guards of its working copies, no UNSTORED/", fixed(folder.no_folder_microseconds, 1) + " us");
+    print_figure("the same, UNSTORED/ of 999 other texts", fixed(folder.crowded_folder_microseconds, 1) + " us");
+    print_note("beside " + fixed(copy_medians[10], 1) + " ms for the whole C sequence: " +
+               fixed(100 * folder.crowded_folder_microseconds / (copy_medians[10] * 1e3), 2) + " % at most");
     return 0;
   } catch (const std::exception& failure) {
     std::filesystem::current_path(start);

@@ -83,6 +83,8 @@ struct PlaceCase {
   std::string folder;  // under the temporary directory
 };
 
+void PrintTo(const PlaceCase& c, std::ostream* out) { *out << c.name; }
+
 class SecondStart : public WorkingDirectoryLock, public ::testing::WithParamInterface<PlaceCase> {};
 
 TEST_P(SecondStart, EndsWith70NamingTheHolderOnOneRow) {
@@ -171,6 +173,8 @@ struct SetUpCase {
   std::string config;
   std::string advice;  // the line after the one naming the holder
 };
+
+void PrintTo(const SetUpCase& c, std::ostream* out) { *out << c.name; }
 
 class SetUpWhileHeld : public WorkingDirectoryLock, public ::testing::WithParamInterface<SetUpCase> {};
 

@@ -11,6 +11,7 @@
 
 #include "entries/entry_commands.h"
 #include "entries/sequence_failures.h"
+#include "entries/unstored_texts.h"
 #include "support/catalogue_fixture.h"
 #include "support/same_index.h"
 
@@ -61,8 +62,7 @@ const FailureCase kCases[] = {
      {kStore12},
      {kExtract12, "editor  12", kStore12},
      {},
-     "   Storing 12 failed; your text is kept in the file 12 here."},
-    {"EditExtractFails", edit_entry, {"12"}, {kExtract12}, kEdit12, {}, "   Extracting 12 from the archive failed."},
+     "   Storing 12 failed; your text is kept in data/UNSTORED/12."},
     {"EditLeftoversNotFound", edit_entry, {"12"}, {"DEL  12.*"}, kEdit12, {}, ""},
     // E on entry 30, still "Not used": the dialogue writes its record; the
     // extract fails as it always does for an entry without a text.
@@ -73,7 +73,7 @@ const FailureCase kCases[] = {
      {kExtract30, kStore30},
      {kExtract30, "editor  30", kStore30},
      {},
-     "   Storing 30 failed; your text is kept in the file 30 here."},
+     "   Storing 30 failed; your text is kept in data/UNSTORED/30."},
     {"NewEntryNothingSaved",
      edit_entry,
      {"30", "Y", "Roses"},
@@ -85,12 +85,12 @@ const FailureCase kCases[] = {
      false},
 
     {"ViewThatWorks", view_entry, {"12"}, {}, {kExtract12, "viewer  12", "DEL  12"}, {}, ""},
-    // No file 12 was made, so none is deleted.
+    // The viewer would show nothing, or a part of the text.
     {"ViewExtractFails",
      view_entry,
      {"12"},
      {kExtract12},
-     {kExtract12, "viewer  12"},
+     {kExtract12},
      {},
      "   Extracting 12 from the archive failed."},
 
@@ -235,7 +235,7 @@ const FailureCase kCases[] = {
      {kStore30},
      {kImport30, kStore30},
      {},
-     "   Storing 30 failed; your text is kept in the file 30 here."},
+     "   Storing 30 failed; your text is kept in data/UNSTORED/30."},
     {"ImportDeleteFindsNothing",
      import_file,
      {"notes.txt", "30", "Roses"},
@@ -308,6 +308,7 @@ TEST_P(FailedSteps, RunOnlyWhatIsSafeAndSayWhatFailed) {
   // An editor that saves leaves the working copy the store then finds.
   shell.effect = [&](const std::string& text) {
     if (c.editor_saves && text.starts_with("editor ")) write_file(text.substr(8), "typed text\n");
+    if (text == kImport30) write_file("30", "imported text\n");
   };
   for (const std::string& reply : c.replies) screen.type(reply);
   screen.type("");  // the message line's Enter, when it asks
@@ -347,35 +348,44 @@ class FailureBeforeTheTool : public CatalogueFixture {
   size_t replies_when_tool_ran = 99;
 };
 
-// An editor or a pager takes the whole screen: the archiver's words must be
-// read before it starts, not after it ends.
-TEST_F(FailureBeforeTheTool, EditAndViewWaitBeforeTheToolStarts) {
-  for (void (*command)(Program&) : {edit_entry, view_entry}) {
-    screen.type("12");
-    screen.type("");
-    command(program);
-    EXPECT_EQ(message_when_tool_ran, "   Extracting 12 from the archive failed. ENTER?");
-    EXPECT_EQ(replies_when_tool_ran, 0u);
-  }
+// An editor takes the whole screen: the archiver's words must be read
+// before it starts, not after it ends; after a failed extract the viewer
+// never starts.
+TEST_F(FailureBeforeTheTool, EditAsksBeforeTheEditorStartsAndViewEnds) {
+  screen.type("12");
+  screen.type("Y");
+  edit_entry(program);
+  EXPECT_EQ(message_when_tool_ran, "   Extracting 12 failed. Edit an empty text instead? Y/N? Y");
+  EXPECT_EQ(replies_when_tool_ran, 0u);
+  shell.commands.clear();
+  screen.type("12");
+  screen.type("");
+  view_entry(program);
+  EXPECT_EQ(shell.commands, (Commands{kExtract12}));
+  EXPECT_EQ(screen.row_trimmed(21), "   Extracting 12 from the archive failed. ENTER?");
 }
 
 TEST_F(FailureBeforeTheTool, EditWaitsAgainWhenItsStoreFailsToo) {
   shell.status = [](const std::string& text) { return text.starts_with("unzip") || text.starts_with("zip") ? 1 : 0; };
+  shell.effect = [](const std::string& text) {
+    if (text == "editor  12") write_file("12", "the text as the editor left it\n");
+  };
   screen.type("12");
-  screen.type("");  // after the extract
-  screen.type("");  // after the store
-  write_file("12", "the text as the editor left it\n");
+  screen.type("Y");  // after the extract: edit an empty text
+  screen.type("");   // after the store
   edit_entry(program);
   EXPECT_EQ(screen.replies_left(), 0u);
-  EXPECT_EQ(screen.row_trimmed(21), "   Storing 12 failed; your text is kept in the file 12 here. ENTER?");
-  EXPECT_EQ(read_file("12"), "the text as the editor left it\n");
+  EXPECT_EQ(screen.row_trimmed(21), "   Storing 12 failed; your text is kept in data/UNSTORED/12. ENTER?");
+  EXPECT_EQ(read_file("data/UNSTORED/12"), "the text as the editor left it\n");
 }
 
 // Every message leaves room on row 21 for " ENTER? ", whatever the numbers.
 TEST(FailureMessages, FitOnTheMessageLineWithItsEnter) {
   const std::vector<std::string> messages = {extract_failed(999),
                                              extract_failed_both_kept(999),
-                                             store_failed_text_kept(999),
+                                             store_failed_text_parked(999, std::string(200, 'd') + "/UNSTORED/999.12"),
+                                             extract_failed_edit_empty(999) + "? ",
+                                             editing_unstored_text(std::string(200, 'd') + "/UNSTORED/999.12"),
                                              store_failed_nothing_saved(999),
                                              import_copy_failed(999),
                                              copy_failed_both_kept(999, 998),

@@ -1,6 +1,7 @@
-// A text kept by a failed store stays the only copy until it is stored:
-// within the run, E goes on from the kept file instead of extracting over
-// it, and every other command that would overwrite or delete it is refused.
+// A text kept by a failed store stays the only copy until it is stored: it
+// is parked in the data directory's UNSTORED/, E goes on from the parked
+// file instead of extracting over it, and every other command on that entry
+// is refused.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,10 +18,10 @@ namespace {
 
 using Commands = std::vector<std::string>;
 
-const std::string kRefused = "   The file 12 here holds a text that was not stored; E 12 stores it. ENTER?";
+const std::string kRefused = "   data/UNSTORED/12 was not stored; E 12 stores it. ENTER?";
 
 // Entry 12 has a text; its first edit fails to store, so the typed text
-// stays in the file 12.
+// is parked as data/UNSTORED/12.
 class KeptText : public CatalogueFixture {
  protected:
   KeptText() {
@@ -28,12 +29,14 @@ class KeptText : public CatalogueFixture {
     put_record(12, 'Y', "Garden plan");
     shell.effect = [](const std::string& text) {
       if (text == "editor  12") write_file("12", read_file_or_empty("12") + "typed\n");
+      if (text == "DEL  12") std::filesystem::remove("12");
     };
     shell.status = [this](const std::string& text) { return text == "zip -q data/KARDATA 12" && !store_works ? 1 : 0; };
     screen.type("12");
     screen.type("");  // the message line's ENTER
     edit_entry(program);
     shell.commands.clear();
+    screen.clear();  // the command loop's redraw
   }
   static std::string read_file_or_empty(const std::string& name) {
     return std::filesystem::exists(name) ? read_file(name) : "";
@@ -43,12 +46,16 @@ class KeptText : public CatalogueFixture {
 };
 
 TEST_F(KeptText, TheNextEditGoesOnFromTheKeptFile) {
-  ASSERT_EQ(read_file("12"), "typed\n");
+  ASSERT_EQ(read_file("data/UNSTORED/12"), "typed\n");
+  ASSERT_FALSE(std::filesystem::exists("12"));
   store_works = true;
   screen.type("12");
+  screen.type("");  // the message line's ENTER: the parked text is edited
   edit_entry(program);
   EXPECT_EQ(shell.commands, (Commands{"editor  12", "zip -q data/KARDATA 12", "DEL  12", "DEL  12.*"}));
+  EXPECT_EQ(screen.row_trimmed(21), "   Editing data/UNSTORED/12, the text not yet stored. ENTER?");
   EXPECT_EQ(screen.replies_left(), 0u);
+  EXPECT_FALSE(std::filesystem::exists("data/UNSTORED/12"));
   // Stored now: the next edit extracts the member as usual.
   screen.type("12");
   shell.commands.clear();
@@ -59,9 +66,12 @@ TEST_F(KeptText, TheNextEditGoesOnFromTheKeptFile) {
 TEST_F(KeptText, AnEditThatFailsAgainKeepsItStill) {
   screen.type("12");
   screen.type("");
+  screen.type("");
   edit_entry(program);
   EXPECT_EQ(shell.commands, (Commands{"editor  12", "zip -q data/KARDATA 12"}));
-  EXPECT_EQ(read_file("12"), "typed\ntyped\n");
+  EXPECT_EQ(read_file("data/UNSTORED/12"), "typed\ntyped\n");
+  EXPECT_FALSE(std::filesystem::exists("data/UNSTORED/12.1"));
+  EXPECT_FALSE(std::filesystem::exists("12"));
 }
 
 struct OtherCommand {
@@ -82,7 +92,7 @@ TEST_P(KeptTextInTheWay, IsRefusedWithoutTouchingTheFile) {
   EXPECT_TRUE(shell.commands.empty()) << shell.commands.front();
   EXPECT_EQ(screen.row_trimmed(21), kRefused);
   EXPECT_EQ(screen.replies_left(), 0u);
-  EXPECT_EQ(read_file("12"), "typed\n");
+  EXPECT_EQ(read_file("data/UNSTORED/12"), "typed\n");
   EXPECT_PRED_FORMAT2(SameIndex, index_before, index_bytes());
 }
 
@@ -94,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OtherCommand>& info) { return info.param.name; });
 
 TEST_F(KeptText, ComesToAnEndWhenTheUserMovesTheFileAway) {
-  std::filesystem::rename("12", "saved-garden-plan.txt");
+  std::filesystem::rename("data/UNSTORED/12", "saved-garden-plan.txt");
   screen.type("12");
   view_entry(program);
   EXPECT_EQ(shell.commands.front(), "unzip -o -qq data/KARDATA 12");

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <array>
-#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/config_file.h"
 #include "app/shell_runner.h"
@@ -39,7 +39,9 @@ struct Program {
   bool quit = false;                   // Q was typed: the command loop ends
   int first_shown_number = 1;          // top of the list page's left column, 1 to 999
   IndexFile index;                     // the index file of the current data directory
-  std::set<int> kept_texts;            // entries whose working copy holds a text a failed store kept
+  // Failure messages waiting for their Enter: where the run ends there (a
+  // signal, the input closed), shut-down shows them on the normal screen.
+  std::vector<std::string> closing_messages;
 
   const std::string& editor_command() const { return config_lines[0]; }
   const std::string& viewer_command() const { return config_lines[1]; }

@@ -49,6 +49,17 @@ bool colour_wanted(const std::string& reply) {
   return is_yes(reply) || reply == "YES" || reply == "yes";
 }
 
+// A run that ended while a failure message waited for its Enter (a signal
+// during a sequence, the input closed) names there where the text is: the
+// words stay readable on the normal screen after the program has gone.
+void show_closing_messages(Program& program) {
+  if (program.closing_messages.empty()) return;
+  Console& console = program.console;
+  console.use_normal_screen();
+  console.clear();
+  for (const std::string& message : program.closing_messages) console.print_line(message);
+}
+
 void start_up(Program& program) {
   program.config_file.open();
   program.config_lines = program.config_file.read_lines();
@@ -74,6 +85,7 @@ void shut_down(Program& program) {
   program.config_file.close();
   program.console.reset_colours();
   program.console.clear();
+  show_closing_messages(program);
   program.console.flush();
 }
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "app/program.h"
-#include "entries/kept_texts.h"
 #include "entries/record_undo.h"
 #include "entries/sequence_failures.h"
 #include "entries/shell_forms.h"
+#include "entries/unstored_texts.h"
 #include "screen/prompts.h"
 
 namespace karvent {
@@ -47,24 +47,43 @@ std::vector<std::string> in_order(const CopyForms& forms, CopyKind kind) {
 }
 
 // The source's member is never changed before the target's text is safe,
-// so the working copies this command made can always go. A file of that
-// name that a failed extract or copy did not make is none of its own (it
-// may be the text a failed store kept) and stays.
+// so the working copies this command made can always go; every file of
+// those names that was there before was parked first.
 void remove_working_copies(Program& program, const CopyForms& forms, bool extracted, bool copied) {
   if (extracted) run_shell(program, forms.remove_source);
   if (copied) run_shell(program, forms.remove_target);
+}
+
+struct WorkingCopies {
+  bool extracted = false;
+  bool copied = false;
+  bool plain = true;  // false: the extract made a link, removed, and said so
+};
+
+// The extract and the COPY of both commands. What a failed one left is
+// removed; a link the archive held is removed before the COPY reads it.
+WorkingCopies make_working_copies(Program& program, const CopyForms& forms, SourceAndTarget numbers) {
+  WorkingCopies made;
+  made.extracted = step_worked(program, forms.extract);
+  if (!made.extracted) remove_partial_working_copy(numbers.source);
+  made.plain = extract_gave_a_plain_file(program, numbers.source);
+  if (!made.plain) return made;
+  made.copied = step_worked(program, forms.copy);
+  if (!made.copied) remove_partial_working_copy(numbers.target);
+  return made;
 }
 
 // A failed extract or copy leaves the target without its text: its record
 // goes back and nothing is stored.
 std::optional<std::string> run_copy_sequence(Program& program, const CopyForms& forms, SourceAndTarget numbers,
                                              RecordUndo& undo) {
-  const bool extracted = step_worked(program, forms.extract);
-  const bool copied = step_worked(program, forms.copy);
-  if (!extracted || !copied) {
+  const WorkingCopies made = make_working_copies(program, forms, numbers);
+  if (!made.plain || !made.extracted || !made.copied) {
     undo.put_back(numbers.target);
-    remove_working_copies(program, forms, extracted, copied);
-    return extracted ? copy_failed_both_kept(numbers.source, numbers.target) : extract_failed_both_kept(numbers.source);
+    remove_working_copies(program, forms, made.extracted && made.plain, made.copied);
+    if (!made.plain) return std::nullopt;
+    return made.extracted ? copy_failed_both_kept(numbers.source, numbers.target)
+                          : extract_failed_both_kept(numbers.source);
   }
   const bool source_stored = step_worked(program, forms.store_source);
   const bool target_stored = step_worked(program, forms.store_target);
@@ -82,14 +101,14 @@ std::optional<std::string> run_move_sequence(Program& program, const CopyForms& 
   const int source = numbers.source;
   const int target = numbers.target;
   std::optional<std::string> failure;
-  const bool extracted = step_worked(program, forms.extract);
-  const bool copied = step_worked(program, forms.copy);
-  if (!extracted || !copied) {
-    failure = extracted ? copy_failed_both_kept(source, target) : extract_failed_both_kept(source);
-  } else if (!step_worked(program, forms.store_target)) {
+  const WorkingCopies made = make_working_copies(program, forms, numbers);
+  const bool copies_made = made.plain && made.extracted && made.copied;
+  if (made.plain && !copies_made) {
+    failure = made.extracted ? copy_failed_both_kept(source, target) : extract_failed_both_kept(source);
+  } else if (copies_made && !step_worked(program, forms.store_target)) {
     failure = store_failed_both_kept(target);
   }
-  if (failure) {
+  if (failure || !made.plain) {
     undo.put_back(target);
     undo.put_back(source);
   } else if (!step_worked(program, forms.blank)) {
@@ -99,7 +118,7 @@ std::optional<std::string> run_move_sequence(Program& program, const CopyForms& 
     failure = store_failed_beside_copy(source, target);
     undo.put_back(source);
   }
-  remove_working_copies(program, forms, extracted, copied);
+  remove_working_copies(program, forms, made.extracted && made.plain, made.copied);
   return failure;
 }
 
@@ -153,7 +172,6 @@ void copy_or_move_entry(Program& program, CopyKind kind) {
   if (!numbers) return;
   const CopyForms forms = copy_forms(program, *numbers);
   if (!forms_fit(program, in_order(forms, kind))) return;
-  if (refused_for_kept_text(program, {numbers->source, numbers->target})) return;
 
   IndexFile& index = program.index;
   index.read(numbers->source);
@@ -167,6 +185,10 @@ void copy_or_move_entry(Program& program, CopyKind kind) {
   index.read(numbers->target);
   if (index.status() == 'Y') {
     show_message(program, kTargetActive);
+    return;
+  }
+  if (!clear_the_way(program, {numbers->source, numbers->target}) ||
+      refused_for_unstored_text(program, {numbers->source, numbers->target})) {
     return;
   }
   RecordUndo undo(index);

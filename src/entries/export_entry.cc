@@ -5,10 +5,10 @@
 
 #include "app/program.h"
 #include "entries/entry_commands.h"
-#include "entries/kept_texts.h"
 #include "entries/own_files_guard.h"
 #include "entries/sequence_failures.h"
 #include "entries/shell_forms.h"
+#include "entries/unstored_texts.h"
 #include "screen/prompts.h"
 
 namespace karvent {
@@ -39,10 +39,12 @@ std::string ask_outgoing_name(Program& program) {
 }
 
 // The copy out fails as a matter of course when the extract did, so the
-// extract's failure is the one named. Only a working copy the extract made
-// is deleted: any other file 12 may be the text a failed store kept.
+// extract's failure is the one named; what a failed extract left is never
+// copied out. Nothing is copied out of a link the archive held.
 std::optional<std::string> run_export_sequence(Program& program, int n, const ExportForms& forms) {
   const bool extracted = step_worked(program, forms.extract);
+  if (!extracted) remove_partial_working_copy(n);
+  if (!extract_gave_a_plain_file(program, n)) return std::nullopt;
   const bool exported = step_worked(program, forms.copy_out);
   if (extracted) run_shell(program, forms.remove);
   if (!extracted) return extract_failed(n);
@@ -66,11 +68,15 @@ void export_entry(Program& program) {
   if (outgoing_name.empty()) return;
   const ExportForms forms{extract_form(program, *number), export_form(*number, outgoing_name), delete_form(*number)};
   if (!forms_fit(program, {forms.extract, forms.copy_out, forms.remove})) return;
-  if (refused_for_kept_text(program, {*number})) return;
   if (names_an_own_file(program, outgoing_name, *number)) {
     show_message(program, own_file_refusal(outgoing_name));
     return;
   }
+  if (names_its_working_copy(outgoing_name, *number)) {
+    show_message(program, working_copy_refusal(outgoing_name, *number));
+    return;
+  }
+  if (!clear_the_way(program, {*number}) || refused_for_unstored_text(program, {*number})) return;
 
   show_working_notice(program, WorkingNotice::kA);
   report_failure(program, run_export_sequence(program, *number, forms));

@@ -6,10 +6,10 @@
 #include "app/program.h"
 #include "entries/description_dialogue.h"
 #include "entries/entry_commands.h"
-#include "entries/kept_texts.h"
 #include "entries/record_undo.h"
 #include "entries/sequence_failures.h"
 #include "entries/shell_forms.h"
+#include "entries/unstored_texts.h"
 #include "screen/prompts.h"
 
 namespace karvent {
@@ -54,7 +54,7 @@ std::string ask_new_description(Program& program) {
 
 // Without the incoming file's text there is nothing to store; after a
 // failed store the working copy is the text's only copy in the catalogue's
-// reach, so it stays. Either way the entry is inactive as before.
+// reach, so it is parked. Either way the entry is inactive as before.
 std::optional<std::string> run_import_sequence(Program& program, int n, const ImportForms& forms, RecordUndo& undo) {
   if (!step_worked(program, forms.import)) {
     undo.put_back(n);
@@ -62,8 +62,8 @@ std::optional<std::string> run_import_sequence(Program& program, int n, const Im
   }
   if (!step_worked(program, forms.store)) {
     undo.put_back(n);
-    keep_text(program, n);
-    return store_failed_text_kept(n);
+    if (!working_copy_exists(n)) return store_failed_left_as_it_was(n);
+    return store_failed_text_parked(n, park_working_copy(program, n));
   }
   run_shell(program, forms.remove);
   return std::nullopt;
@@ -78,7 +78,6 @@ void import_file(Program& program) {
   if (!number) return;
   const ImportForms forms{import_form(incoming_name, *number), store_form(program, *number), delete_form(*number)};
   if (!forms_fit(program, {forms.import, forms.store, forms.remove})) return;
-  if (refused_for_kept_text(program, {*number})) return;
 
   IndexFile& index = program.index;
   index.read(*number);
@@ -86,6 +85,7 @@ void import_file(Program& program) {
     show_message(program, kAlreadyActive);
     return;
   }
+  if (!clear_the_way(program, {*number}) || refused_for_unstored_text(program, {*number})) return;
   const std::string description = ask_new_description(program);
   if (description.size() > static_cast<size_t>(kDescriptionWidth)) {
     show_message(program, kDescriptionTooLong);

@@ -5,10 +5,10 @@
 
 #include "app/program.h"
 #include "entries/entry_commands.h"
-#include "entries/kept_texts.h"
 #include "entries/record_undo.h"
 #include "entries/sequence_failures.h"
 #include "entries/shell_forms.h"
+#include "entries/unstored_texts.h"
 #include "screen/prompts.h"
 
 namespace karvent {
@@ -67,7 +67,6 @@ void kill_entry(Program& program) {
   if (!number) return;
   const KillForms forms{blank_form(program, *number), store_form(program, *number), delete_form(*number)};
   if (!forms_fit(program, {forms.blank, forms.store, forms.remove})) return;
-  if (refused_for_kept_text(program, {*number})) return;
 
   IndexFile& index = program.index;
   index.read(*number);
@@ -75,6 +74,7 @@ void kill_entry(Program& program) {
     show_message(program, kAlreadyInactive);
     return;
   }
+  if (!clear_the_way(program, {*number}) || refused_for_unstored_text(program, {*number})) return;
   if (!kill_confirmed(program, index.description())) return;
   RecordUndo undo(index);
   index.set_not_used();

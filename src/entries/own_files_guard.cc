@@ -11,6 +11,7 @@
 #include "base/dos_names.h"
 #include "base/files.h"
 #include "base/own_files.h"
+#include "entries/unstored_texts.h"
 #include "index/initialise_index.h"
 #include "screen/prompts.h"
 
@@ -73,15 +74,40 @@ std::vector<std::string> own_files(const Program& program) {
   return files;
 }
 
+// Every file in a folder of unstored texts is the only copy of a text.
+bool inside_an_unstored_folder(const Program& program, const std::string& target) {
+  const std::optional<struct stat> target_directory = status_of(split_last_component(target).dir);
+  if (!target_directory) return false;
+  for (const std::string& prefix : program.data_directories) {
+    const std::optional<struct stat> folder = status_of(cp437_to_utf8(own_file_path(prefix, kUnstoredFolderName)));
+    if (folder && same_file(*target_directory, *folder)) return true;
+  }
+  return false;
+}
+
+std::string outgoing_target(std::string_view outgoing_name, int n) {
+  return end_of_links(copy_destination(std::to_string(n), cp437_to_utf8(outgoing_name)));
+}
+
 }  // namespace
 
 bool names_an_own_file(const Program& program, std::string_view outgoing_name, int n) {
-  const std::string target = end_of_links(copy_destination(std::to_string(n), cp437_to_utf8(outgoing_name)));
+  const std::string target = outgoing_target(outgoing_name, n);
   for (const std::string& own : own_files(program)) {
     const std::string own_on_disk = end_of_links(find_path(own).value_or(own));
     if (same_place(target, own_on_disk)) return true;
   }
-  return false;
+  return inside_an_unstored_folder(program, target);
+}
+
+bool names_its_working_copy(std::string_view outgoing_name, int n) {
+  return same_place(outgoing_target(outgoing_name, n), std::to_string(n));
+}
+
+std::string working_copy_refusal(std::string_view outgoing_name, int n) {
+  constexpr std::string_view kIndent = "   ";
+  const std::string end = " is the working copy of " + std::to_string(n) + "; try another name.";
+  return std::string(kIndent) + fitted_to(outgoing_name, kLongestMessage - kIndent.size() - end.size()) + end;
 }
 
 std::string own_file_refusal(std::string_view outgoing_name) {

@@ -21,12 +21,12 @@ bool working_copy_exists(int n) {
 
 std::string extract_failed(int n) { return "   Extracting " + digits(n) + " from the archive failed."; }
 
-std::string extract_failed_both_kept(int source) {
-  return "   Extracting " + digits(source) + " from the archive failed; both are left as they were.";
+std::string extract_failed_edit_empty(int n) {
+  return "   Extracting " + digits(n) + " failed. Edit an empty text instead? Y/N";
 }
 
-std::string store_failed_text_kept(int n) {
-  return "   Storing " + digits(n) + " failed; your text is kept in the file " + digits(n) + " here.";
+std::string extract_failed_both_kept(int source) {
+  return "   Extracting " + digits(source) + " from the archive failed; both are left as they were.";
 }
 
 std::string store_failed_nothing_saved(int n) {
@@ -67,7 +67,12 @@ std::string store_failed_beside_copy(int source, int target) {
 std::string export_copy_failed(int n) { return "   Copying " + digits(n) + " to the outgoing file failed."; }
 
 void report_failure(Program& program, const std::optional<std::string>& message) {
-  if (message) show_message(program, *message);
+  if (!message) return;
+  // A run that ends at this Enter (a signal, the input closed) must still
+  // say where the text is: shut-down shows what is left here.
+  program.closing_messages.push_back(*message);
+  show_message(program, *message);
+  program.closing_messages.pop_back();
 }
 
 }  // namespace karvent

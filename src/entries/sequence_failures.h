@@ -1,8 +1,9 @@
 // What the command sequences do with how a step ended. They run their texts
 // in their fixed order; only an extract, a COPY or a store that fails
 // changes anything: the sequence then stops before a step that would
-// destroy the only copy of a text, puts back the records it wrote, and says
-// on the message line what failed and where the text is. That wait for
+// destroy the only copy of a text, puts back the records it wrote, parks a
+// text that exists nowhere else (unstored_texts.h), and says on the message
+// line what failed and where the text is. That wait for
 // Enter also keeps whatever the tool printed readable until the redraw.
 // A DEL that finds nothing is normal and never looked at.
 #pragma once
@@ -23,8 +24,8 @@ bool working_copy_exists(int n);
 // The message line's texts. Each leaves room on row 21 for the " ENTER? "
 // after it, for any entry numbers up to 999.
 std::string extract_failed(int n);
+std::string extract_failed_edit_empty(int n);      // E on an entry that has a text: a question
 std::string extract_failed_both_kept(int source);  // C and M: nothing was stored
-std::string store_failed_text_kept(int n);         // E and I: the working copy stays
 std::string store_failed_nothing_saved(int n);     // E when the editor saved no text
 std::string import_copy_failed(int n);
 std::string copy_failed_both_kept(int source, int target);
@@ -36,7 +37,8 @@ std::string store_failed_beside_copy(int source, int target);
 std::string export_copy_failed(int n);
 
 // The message on the message line and the wait at its " ENTER"; nothing
-// when there is no message.
+// when there is no message. Where the run ends during that wait, the
+// message is shown again on the normal screen as the program ends.
 void report_failure(Program& program, const std::optional<std::string>& message);
 
 }  // namespace karvent

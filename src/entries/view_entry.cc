@@ -5,9 +5,9 @@
 #include "app/program.h"
 #include "entries/entry_commands.h"
 #include "entries/entry_number_prompt.h"
-#include "entries/kept_texts.h"
 #include "entries/sequence_failures.h"
 #include "entries/shell_forms.h"
+#include "entries/unstored_texts.h"
 #include "screen/prompts.h"
 
 namespace karvent {
@@ -21,20 +21,24 @@ void view_entry(Program& program) {
   const std::string view = view_form(program, *n);
   const std::string remove = delete_form(*n);
   if (!forms_fit(program, {extract, view, remove})) return;
-  if (refused_for_kept_text(program, {*n})) return;
   // Only "N" is refused: an unwritten record, status byte zero, is viewed.
   if (program.index.status() == 'N') {
     show_message(program, kFileInactive);
     return;
   }
+  if (!clear_the_way(program, {*n}) || refused_for_unstored_text(program, {*n})) return;
   show_working_notice(program, WorkingNotice::kA);
-  // The viewer takes the whole screen: what the archiver said is read
-  // first. A file 12 that the extract did not make is not this command's
-  // to delete: it may be the text a failed store kept.
-  const bool extracted = step_worked(program, extract);
-  if (!extracted) report_failure(program, extract_failed(*n));
+  // The viewer takes the whole screen, and on a failed extract it would
+  // show nothing or a part of the text: what the archiver said is read
+  // instead.
+  if (!step_worked(program, extract)) {
+    remove_partial_working_copy(*n);
+    report_failure(program, extract_failed(*n));
+    return;
+  }
+  if (!extract_gave_a_plain_file(program, *n)) return;
   run_shell(program, view);
-  if (extracted) run_shell(program, remove);
+  run_shell(program, remove);
 }
 
 }  // namespace karvent

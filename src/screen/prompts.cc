@@ -102,6 +102,14 @@ std::string fitted_to(std::string_view text, size_t room) {
   return std::string(kCut) + std::string(text.substr(text.size() - (room - kCut.size())));
 }
 
+std::string ask_on_message_line(Program& program, std::string_view question) {
+  set_colour(program, 4);
+  program.console.locate(kMessageRow, 1);
+  program.console.print(question);
+  set_colour(program, 14);
+  return ask_field(program, "");
+}
+
 void show_message(Program& program, std::string_view message) {
   set_colour(program, 4);
   program.console.locate(kMessageRow, 1);

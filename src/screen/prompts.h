@@ -50,6 +50,10 @@ std::optional<int> ask_entry_number_on_prompt_line(Program& program, std::string
 // Writes the message on row 21 in colour 4 and waits at its " ENTER" prompt.
 void show_message(Program& program, std::string_view message);
 
+// A question on the message line: row 21 in colour 4, its field prompt in
+// colour 14; gives back the reply.
+std::string ask_on_message_line(Program& program, std::string_view question);
+
 // `text` as it fits in `room` columns: whole, or "..." and its end, which
 // is what tells one path from another.
 std::string fitted_to(std::string_view text, size_t room);

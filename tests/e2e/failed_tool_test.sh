@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A tool that fails in a real terminal: what it printed stays on the screen,
 # under the message line that says what failed and where the text is, until
-# Enter is pressed; only then is the main screen drawn again. The index and
-# the typed text are kept. (The harness sends karvent's standard error to a
+# Enter is pressed; only then is the main screen drawn again. The index is
+# kept, and the typed text parked in the data directory. (The harness sends karvent's standard error to a
 # file, so the tools here say everything on standard output.)
 source "$(dirname "$0")/lib.sh" "$@"
 
@@ -57,14 +57,14 @@ type_line y
 wait_for "ENTER New description"
 type_line "Roses"
 
-STORED_MESSAGE="   Storing 12 failed; your text is kept in the file 12 here."
+STORED_MESSAGE="   Storing 12 failed; your text is kept in data/UNSTORED/12."
 wait_for "$STORED_MESSAGE"
 expect_still_waiting "$STORED_MESSAGE" "STORE SAYS: the disk is full"
 type_line ""
 expect_main_screen "STORE SAYS"
 expect_row 14 "  12  ...... Not used                       30  ...... Not used"
 expect_same_bytes "$INDEX"
-grep -qx "the new words" "$CAT/12" || fail "the typed text is not kept in the file 12"
+grep -qx "the new words" "$CAT/data/UNSTORED/12" || fail "the typed text is not parked in data/UNSTORED/12"
 
 type_line q
 expect_exit 0
@@ -83,11 +83,13 @@ keep_bytes "$INDEX"
 
 start_and_edit_12
 
-EXTRACT_MESSAGE="   Extracting 12 from the archive failed."
-wait_for "$EXTRACT_MESSAGE"
-expect_still_waiting "$EXTRACT_MESSAGE" "End-of-central-directory signature not found"
-[ -e "$CAT/EDITOR-RAN" ] && fail "the editor started before Enter"
-type_line ""
+EXTRACT_QUESTION="   Extracting 12 failed. Edit an empty text instead? Y/N?"
+wait_for "$EXTRACT_QUESTION"
+sleep 1
+expect_row 21 "$EXTRACT_QUESTION"
+screen | grep -qF -- "End-of-central-directory signature not found" || fail "unzip's words are gone from the screen"
+[ -e "$CAT/EDITOR-RAN" ] && fail "the editor started before the answer"
+type_line "y"
 # The editor ran; zip cannot update the damaged archive either.
 wait_for "$STORED_MESSAGE"
 [ -e "$CAT/EDITOR-RAN" ] || fail "the editor did not run after Enter"
@@ -95,7 +97,7 @@ expect_still_waiting "$STORED_MESSAGE" "Zip file structure invalid"
 type_line ""
 expect_main_screen "Zip file structure invalid"
 expect_same_bytes "$INDEX"
-grep -qx "the new words" "$CAT/12" || fail "the typed text is not kept in the file 12"
+grep -qx "the new words" "$CAT/data/UNSTORED/12" || fail "the typed text is not parked in data/UNSTORED/12"
 
 type_line q
 expect_exit 0

@@ -1,8 +1,8 @@
 // The real catalogue, karvent-cmd, zip and unzip when a tool fails: a store
 // command that exits 1, a data directory the user may not write, a damaged
 // archive, an editor that saves nothing, an import from a file that is not
-// there. Each time the index keeps the bytes it had, the text typed is still
-// in its working copy, the message line names what failed, and the screen
+// there. Each time the index keeps the bytes it had, the text typed is
+// parked in the data directory, the message line names what failed, and the screen
 // waits for Enter before it is redrawn. X refuses to write over the
 // catalogue's own files however they are named.
 #include <gtest/gtest.h>
@@ -86,8 +86,9 @@ TEST_F(FailedTools, StoreCommandThatFailsKeepsTheNewEntryNotUsedAndTheTypedText)
   EXPECT_EQ(run({"e", "30", "Y", "Roses", ""}).exit_status, 0);
   EXPECT_PRED_FORMAT2(SameIndex, index_before, index_bytes());
   EXPECT_EQ(archive_bytes(), archive_before);
-  EXPECT_NE(read_file(catalogue.path_of("30")).find("the new words"), std::string::npos);
-  expect_waited_with("   Storing 30 failed; your text is kept in the file 30 here.");
+  EXPECT_NE(read_file(catalogue.path_of("data/UNSTORED/30")).find("the new words"), std::string::npos);
+  EXPECT_FALSE(fs::exists(catalogue.path_of("30")));
+  expect_waited_with("   Storing 30 failed; your text is kept in data/UNSTORED/30.");
   EXPECT_NE(catalogue.output().find("the store says no"), std::string::npos);
 }
 
@@ -99,12 +100,14 @@ TEST_F(FailedTools, StoreCommandThatFailsKeepsTheEditOfAnEntryWithAText) {
   EXPECT_PRED_FORMAT2(SameIndex, index_before, index_bytes());
   EXPECT_EQ(archive_bytes(), archive_before);
   EXPECT_EQ(member(12), kOldText);
-  EXPECT_NE(read_file(catalogue.path_of("12")).find("the new words"), std::string::npos);
-  expect_waited_with("   Storing 12 failed; your text is kept in the file 12 here.");
+  EXPECT_NE(read_file(catalogue.path_of("data/UNSTORED/12")).find("the new words"), std::string::npos);
+  expect_waited_with("   Storing 12 failed; your text is kept in data/UNSTORED/12.");
 }
 
 // Root may write anywhere, so the catalogue runs as nobody; its working
 // directory and the index stay writable for it, the data directory not.
+// The text cannot be parked there either: the run ends with the error,
+// naming the file that holds the text.
 TEST_F(FailedTools, ReadOnlyDataDirectoryKeepsTheNewEntryNotUsedAndTheTypedText) {
   const std::string index_before = index_bytes();
   const std::string archive_before = archive_bytes();
@@ -125,27 +128,37 @@ TEST_F(FailedTools, ReadOnlyDataDirectoryKeepsTheNewEntryNotUsedAndTheTypedText)
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   fs::permissions(catalogue.path_of("data"), fs::perms::owner_all);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 100) GTEST_SKIP() << "could not become uid 65534";
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << catalogue.output();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 75) << "status " << status << "\n" << catalogue.output();
 
   EXPECT_PRED_FORMAT2(SameIndex, index_before, index_bytes());
   EXPECT_EQ(archive_bytes(), archive_before);
   EXPECT_NE(read_file(catalogue.path_of("30")).find("the new words"), std::string::npos);
-  expect_waited_with("   Storing 30 failed; your text is kept in the file 30 here.");
+  const std::string output = catalogue.output();
+  EXPECT_NE(output.find("Cannot make the folder data/UNSTORED/: Permission denied."), std::string::npos) << output;
+  EXPECT_NE(output.find("Your text is still in the file 30 of the working directory."), std::string::npos);
 }
 
-// unzip cannot read it, so the user is told before the editor starts; zip
-// cannot update it, so the typed text stays in the working copy.
+// unzip cannot read it, so the user is asked before the editor starts
+// whether to edit an empty text; zip cannot update it, so the typed text
+// is parked.
 TEST_F(FailedTools, DamagedArchiveIsReportedBeforeTheEditorAndKeepsTheEdit) {
   write_file(catalogue.path_of("data/KARDATA.zip"), "this is no zip archive at all\n");
   const std::string index_before = index_bytes();
-  EXPECT_EQ(run({"e", "12", "", ""}).exit_status, 0);
+  EXPECT_EQ(run({"e", "12", "Y", ""}).exit_status, 0);
   EXPECT_PRED_FORMAT2(SameIndex, index_before, index_bytes());
   EXPECT_EQ(archive_bytes(), "this is no zip archive at all\n");
-  EXPECT_NE(read_file(catalogue.path_of("12")).find("the new words"), std::string::npos);
-  expect_waited_with("   Extracting 12 from the archive failed.");
-  expect_waited_with("   Storing 12 failed; your text is kept in the file 12 here.");
+  EXPECT_EQ(read_file(catalogue.path_of("data/UNSTORED/12")), "the new words\n");
+  expect_waited_with("   Storing 12 failed; your text is kept in data/UNSTORED/12.");
   const std::string output = catalogue.output();
-  EXPECT_LT(output.find("Extracting 12"), output.find("Storing 12"));
+  EXPECT_LT(output.find("   Extracting 12 failed. Edit an empty text instead? Y/N? "), output.find("Storing 12"));
+}
+
+TEST_F(FailedTools, DamagedArchiveAndNoEmptyTextRunsNothingMore) {
+  write_file(catalogue.path_of("data/KARDATA.zip"), "this is no zip archive at all\n");
+  EXPECT_EQ(run({"e", "12", "N"}).exit_status, 0);
+  EXPECT_EQ(archive_bytes(), "this is no zip archive at all\n");
+  EXPECT_FALSE(fs::exists(catalogue.path_of("12")));
+  EXPECT_FALSE(fs::exists(catalogue.path_of("data/UNSTORED")));
 }
 
 TEST_F(FailedTools, EditorThatSavesNothingLeavesTheEntryNotUsed) {

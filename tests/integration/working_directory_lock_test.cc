@@ -61,6 +61,8 @@ struct WayOut {
   int exit_status;
 };
 
+void PrintTo(const WayOut& c, std::ostream* out) { *out << c.name; }
+
 class WaysOut : public WorkingDirectoryLock, public ::testing::WithParamInterface<WayOut> {};
 
 TEST_P(WaysOut, GiveTheLockUpSoThatTheNextStartWorks) {
