@@ -18,6 +18,7 @@
 #include "base/cp437.h"
 #include "screen/terminal_console.h"
 #include "support/catalogue_fixture.h"
+#include "support/pseudo_terminal.h"
 #include "support/vt_screen.h"
 
 namespace karvent {
@@ -27,6 +28,31 @@ constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 int ansi_foreground(int pc) { return (pc < 8 ? 30 : 90) + kAnsiOfPc[pc & 7]; }
 int ansi_background(int pc) { return (pc < 8 ? 40 : 100) + kAnsiOfPc[pc & 7]; }
+
+// Every cell as a terminal shows it: the model's character through the
+// console's character set, its colours as ANSI numbers; a blank shows
+// only its background, and in monochrome no colour at all.
+// The program colours every cell it draws in colour mode (the cells it
+// never touched keep the terminal's own colours, which the model cannot tell).
+void expect_shows_model(const ScreenModel& screen, bool colour, const VtScreen& vt) {
+  ASSERT_TRUE(vt.unknown_sequences().empty()) << vt.unknown_sequences().front();
+  for (int row = 1; row <= kScreenRows; ++row) {
+    EXPECT_EQ(vt.row_text(row), cp437_to_screen(screen.row_text(row), true)) << "row " << row;
+    std::string wrong_colours;
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const ScreenModel::Cell& cell = screen.cell(row, column);
+      const VtScreen::Cell& shown = vt.cell(row, column);
+      const int background = colour ? ansi_background(cell.background) : VtScreen::kOwn;
+      const bool foreground_matters = !colour || cell.character != ' ';
+      const int foreground = colour ? ansi_foreground(cell.foreground) : VtScreen::kOwn;
+      if (shown.background != background || (foreground_matters && shown.foreground != foreground))
+        wrong_colours += " " + std::to_string(column);
+    }
+    EXPECT_EQ(wrong_colours, "") << "row " << row << " has other colours in columns";
+  }
+  EXPECT_EQ(vt.cursor_row(), screen.cursor_row());
+  EXPECT_EQ(vt.cursor_column(), screen.cursor_column());
+}
 
 // A connection that keeps each write whole (one packet a write), so the
 // test can count the writes the console made.
@@ -74,31 +100,7 @@ class TerminalConsoleTest : public CatalogueFixture {
     return output.drain();
   }
 
-  // Every cell as a terminal shows it: the model's character through the
-  // console's character set, its colours as ANSI numbers; a blank shows
-  // only its background, and in monochrome no colour at all.
-  // The program colours every cell it draws in colour mode (the cells it
-  // never touched keep the terminal's own colours, which the model cannot tell).
-  void expect_terminal_shows_model(const VtScreen& vt) {
-    ASSERT_TRUE(vt.unknown_sequences().empty()) << vt.unknown_sequences().front();
-    for (int row = 1; row <= kScreenRows; ++row) {
-      EXPECT_EQ(vt.row_text(row), cp437_to_screen(screen.row_text(row), true)) << "row " << row;
-      std::string wrong_colours;
-      for (int column = 1; column <= kScreenColumns; ++column) {
-        const ScreenModel::Cell& cell = screen.cell(row, column);
-        const VtScreen::Cell& shown = vt.cell(row, column);
-        const bool colour = program.colour_mode;
-        const int background = colour ? ansi_background(cell.background) : VtScreen::kOwn;
-        const bool foreground_matters = !colour || cell.character != ' ';
-        const int foreground = colour ? ansi_foreground(cell.foreground) : VtScreen::kOwn;
-        if (shown.background != background || (foreground_matters && shown.foreground != foreground))
-          wrong_colours += " " + std::to_string(column);
-      }
-      EXPECT_EQ(wrong_colours, "") << "row " << row << " has other colours in columns";
-    }
-    EXPECT_EQ(vt.cursor_row(), screen.cursor_row());
-    EXPECT_EQ(vt.cursor_column(), screen.cursor_column());
-  }
+  void expect_terminal_shows_model(const VtScreen& vt) { expect_shows_model(screen, program.colour_mode, vt); }
 
   void put_full_page() {
     for (int n = 1; n <= 40; ++n) put_record(n, 'Y', "Description number " + std::to_string(n) + " is thirty");
@@ -214,37 +216,6 @@ TEST_F(TerminalConsoleTest, AFullPageInColourGoesOutInOneWriteOfAtMost3000Bytes)
   EXPECT_EQ(vt.row_text(20).substr(0, 40), "  18  Description number 18 is thirt    ");
 }
 
-// A pseudo-terminal: the console sees a terminal on its side, and the test
-// reads what a terminal would be sent on the other.
-struct PseudoTerminal {
-  PseudoTerminal() {
-    controller = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    EXPECT_GE(controller, 0);
-    EXPECT_EQ(::grantpt(controller), 0);
-    EXPECT_EQ(::unlockpt(controller), 0);
-    fcntl(controller, F_SETFL, O_NONBLOCK);
-    terminal = ::open(::ptsname(controller), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    EXPECT_GE(terminal, 0);
-    termios modes{};
-    tcgetattr(terminal, &modes);
-    ::cfmakeraw(&modes);  // the bytes as sent, no line ends added
-    tcsetattr(terminal, TCSANOW, &modes);
-  }
-  ~PseudoTerminal() {
-    ::close(terminal);
-    ::close(controller);
-  }
-  std::string drain() const {
-    std::string bytes;
-    char buffer[65536];
-    ssize_t n;
-    while ((n = ::read(controller, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
-    return bytes;
-  }
-  int controller = -1;
-  int terminal = -1;
-};
-
 size_t count_of(const std::string& text, const std::string& part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
@@ -344,14 +315,170 @@ TEST(TerminalConsoleOnATerminal, TheFatalErrorTextIsWrittenOnTheNormalScreenAndS
   EXPECT_EQ(vt.scroll_bottom(), 25);
 }
 
-// Written to a file or a pipe, the stream holds no screen switch at all.
+// What a tool may leave behind on the terminal: the cursor hidden,
+// application cursor keys and keypad, every kind of mouse reporting,
+// bracketed paste, no autowrap, a scroll region of its own with origin mode,
+// insert mode, and some text.
+const std::string kModesAToolLeaves =
+    "\x1b[?25l\x1b[?1h\x1b=\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1005h\x1b[?1006h\x1b[?1015h"
+    "\x1b[?2004h\x1b[?7l\x1b[3;20r\x1b[?6h\x1b[4hthe tool's text";
+
+void expect_modes_as_at_start(const VtScreen& vt) {
+  EXPECT_TRUE(vt.cursor_visible());
+  EXPECT_FALSE(vt.application_cursor_keys());
+  EXPECT_FALSE(vt.application_keypad());
+  EXPECT_EQ(vt.mouse_modes(), std::vector<int>{});
+  EXPECT_FALSE(vt.bracketed_paste());
+  EXPECT_TRUE(vt.autowrap());
+  EXPECT_FALSE(vt.origin_mode());
+  EXPECT_FALSE(vt.insert_mode());
+  EXPECT_TRUE(vt.modes_as_at_start());
+}
+
+class TerminalConsoleOnAPty : public CatalogueFixture {
+ protected:
+  TerminalConsoleOnAPty() {
+    on_terminal.index.open(index_path());
+    on_terminal.current_data_directory = program.current_data_directory;
+    for (Program* each : {&program, &on_terminal}) each->colour_mode = true;
+    for (int n = 1; n <= 40; ++n) put_record(n, 'Y', "Description number " + std::to_string(n) + " is thirty");
+  }
+  void draw_main_screen_on_both() {
+    for (Program* each : {&program, &on_terminal}) {
+      set_colour(*each, 15);
+      draw_main_screen(*each);
+      set_colour(*each, 7);
+      each->console.locate(23, 1);
+      set_colour(*each, 15);
+      each->console.print("Command: D,U,N,E,V,DU,C,M,S,I,X,K,DIR,SET,O,H,Q  ? ");
+    }
+    terminal.flush();
+  }
+
+  PseudoTerminal pty;
+  TerminalConsole terminal{pty.terminal, pty.terminal};
+  Program on_terminal{terminal, shell};
+};
+
+// After a child the modes it left are put back, in the same write as the
+// screen that follows (not a write of their own), and the catalogue's screen
+// draws as the screen model has it: autowrap, origin and insert mode would
+// otherwise put its characters elsewhere.
+TEST_F(TerminalConsoleOnAPty, AChildsModesArePutBackWithTheNextScreen) {
+  VtScreen vt = shell_screen();
+  draw_main_screen_on_both();
+  terminal.before_child();
+  vt.feed(pty.drain());
+  vt.feed(kModesAToolLeaves);
+  ASSERT_FALSE(vt.modes_as_at_start());
+
+  terminal.after_child();
+  EXPECT_EQ(pty.drain(), "") << "sent before the screen that follows";
+  screen.clear();  // E clears before its editor; on the terminal, the child drew over it
+  draw_main_screen_on_both();
+  const std::string sent = pty.drain();
+  EXPECT_EQ(count_of(sent, "\x1b[?7;25h"), 1u);
+  vt.feed(sent);
+  expect_modes_as_at_start(vt);
+  EXPECT_TRUE(vt.on_alternate_screen());
+  EXPECT_EQ(vt.scroll_top(), 1);
+  EXPECT_EQ(vt.scroll_bottom(), 24);
+  expect_shows_model(screen, true, vt);
+
+  terminal.restore();
+  const std::string end = pty.drain();
+  EXPECT_EQ(count_of(end, "\x1b[?7;25h"), 1u);
+  vt.feed(end);
+  expect_shell_screen_back(vt);
+  expect_modes_as_at_start(vt);
+}
+
+// A child that returns with the console's cursor where it stood and draws
+// nothing: the cursor is still there after the reset (origin mode moves it
+// home), so what the catalogue prints next lands where it must.
+TEST_F(TerminalConsoleOnAPty, TheCursorStaysWhereItStoodAcrossTheReset) {
+  VtScreen vt = shell_screen();
+  for (const int column : {17, 80}) {
+    for (Program* each : {&program, &on_terminal}) {
+      set_colour(*each, 14);
+      each->console.clear();
+      each->console.locate(9, column);
+      each->console.print("x");
+    }
+    terminal.before_child();
+    vt.feed(pty.drain());
+    vt.feed("\x1b[?6h\x1b[?6l\x1b[?25l");  // the cursor went home on the way
+    terminal.after_child();
+    for (Program* each : {&program, &on_terminal}) each->console.print("yz");
+    terminal.flush();
+    vt.feed(pty.drain());
+    expect_shows_model(screen, true, vt);
+  }
+}
+
+// Q, SIGTERM or the fatal error exit: whatever a program left set on the
+// terminal is reset at the end too, and the shell's screen comes back with
+// its cursor where it was.
+TEST(TerminalConsoleOnATerminal, TheEndResetsTheModesAndKeepsTheShellsCursor) {
+  PseudoTerminal pty;
+  VtScreen vt = shell_screen();
+  {
+    TerminalConsole console(pty.terminal, pty.terminal);
+    console.print("the catalogue");
+    console.flush();
+    vt.feed(pty.drain());
+    vt.feed(kModesAToolLeaves);  // another program on the terminal meanwhile
+  }
+  const std::string end = pty.drain();
+  vt.feed(end);
+  expect_shell_screen_back(vt);
+  expect_modes_as_at_start(vt);
+  EXPECT_TRUE(vt.unknown_sequences().empty()) << vt.unknown_sequences().front();
+}
+
+// On the normal screen, where the fatal error exit writes, the index test's
+// interpreter leaves its line and its cursor below it; the reset after it and
+// at the end leaves origin mode out, which would move the cursor home and put
+// the shell's prompt over the text.
+TEST(TerminalConsoleOnATerminal, OnTheNormalScreenTheResetKeepsTheCursorWhereTheChildLeftIt) {
+  PseudoTerminal pty;
+  VtScreen vt = shell_screen();
+  std::string sent;
+  {
+    TerminalConsole console(pty.terminal, pty.terminal);
+    console.use_normal_screen();
+    console.clear();
+    console.locate(5, 1);
+    console.print_line("The program got an error code of:  53 ");
+    console.locate(10, 1);
+    console.before_child();
+    sent = pty.drain();
+    vt.feed(sent);
+    vt.feed("\x1b[?25l\x1b[?7l\x1b[?2004hdata/KARVENT.KEY .......WAS NOT FOUND\r\n");
+    console.after_child();
+    console.flush();
+  }
+  const std::string end = pty.drain();
+  sent += end;
+  vt.feed(end);
+  EXPECT_EQ(sent.find("\x1b[?6l"), std::string::npos);
+  EXPECT_EQ(vt.row_text(10).substr(0, 37), "data/KARVENT.KEY .......WAS NOT FOUND");
+  EXPECT_EQ(vt.cursor_row(), 11);
+  EXPECT_EQ(vt.cursor_column(), 1);
+  expect_modes_as_at_start(vt);
+  EXPECT_TRUE(vt.unknown_sequences().empty()) << vt.unknown_sequences().front();
+}
+
+// Written to a file or a pipe, the stream holds no screen switch and no
+// mode at all.
 TEST_F(TerminalConsoleTest, OffATerminalNoScreenIsSwitched) {
   terminal.print("text");
   terminal.use_normal_screen();
   terminal.after_child();
   terminal.restore();
   const std::string sent = output.drain();
-  EXPECT_EQ(sent.find("1049"), std::string::npos) << sent;
+  EXPECT_EQ(sent.find("\x1b[?"), std::string::npos) << sent;
+  EXPECT_EQ(sent.find("\x1b>"), std::string::npos) << sent;
 }
 
 }  // namespace

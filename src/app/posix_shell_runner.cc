@@ -20,7 +20,10 @@ int PosixShellRunner::run(const std::string& text) {
     arguments.push_back("/C");
     arguments.push_back(cp437_to_utf8(text));
   }
-  const ChildOutcome outcome = run_child(std::move(arguments));
+  // After a stop request in the background the sequence still runs its
+  // store and deletes; they must not stop on the terminal or write on the
+  // shell's screen.
+  const ChildOutcome outcome = run_child(std::move(arguments), ChildStreams::kOffABackgroundTerminal);
   if (outcome.spawn_error != 0) {
     const int number = outcome.spawn_error == ENOMEM ? error_number::kOutOfMemory : error_number::kCannotStartInterpreter;
     throw FatalError(number, {"Cannot start the interpreter " + utf8_to_cp437(interpreter_) + ": " +

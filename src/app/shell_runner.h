@@ -26,7 +26,10 @@ class ShellRunner {
 
 // Starts the interpreter with posix_spawn. While the child runs the program
 // ignores SIGINT and SIGQUIT, so Ctrl+C stops the child and not the
-// catalogue; the child gets the default dispositions. A spawn that fails
+// catalogue; the child gets the default dispositions. Started while the
+// catalogue is in the background of its terminal (asked to end while
+// stopped), the child gets /dev/null in place of that terminal (see
+// ChildStreams::kOffABackgroundTerminal). A spawn that fails
 // throws FatalError 7 (memory) or 5 (any other reason), naming the
 // interpreter and the system's reason.
 class PosixShellRunner : public ShellRunner {

@@ -1,8 +1,11 @@
 #include "base/child_process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -63,18 +66,49 @@ class DefaultSignalsAttributes {
   posix_spawnattr_t attributes_;
 };
 
+// The standard streams that are a terminal this process may not use now:
+// its controlling terminal while the process is in its background, or one
+// hung up. A terminal that is not the controlling one (ENOTTY) stops no one.
+class StreamsOffABackgroundTerminal {
+ public:
+  explicit StreamsOffABackgroundTerminal(ChildStreams streams) {
+    if (streams != ChildStreams::kOffABackgroundTerminal) return;
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+      if (!isatty(fd)) continue;
+      const pid_t foreground = tcgetpgrp(fd);
+      const bool usable = foreground >= 0 ? foreground == getpgrp() : errno == ENOTTY;
+      if (usable) continue;
+      if (!used_ && posix_spawn_file_actions_init(&actions_) != 0) return;
+      used_ = true;
+      posix_spawn_file_actions_addopen(&actions_, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+    }
+  }
+  ~StreamsOffABackgroundTerminal() {
+    if (used_) posix_spawn_file_actions_destroy(&actions_);
+  }
+  StreamsOffABackgroundTerminal(const StreamsOffABackgroundTerminal&) = delete;
+  StreamsOffABackgroundTerminal& operator=(const StreamsOffABackgroundTerminal&) = delete;
+  // Null where every stream is inherited.
+  const posix_spawn_file_actions_t* get() const { return used_ ? &actions_ : nullptr; }
+
+ private:
+  posix_spawn_file_actions_t actions_{};
+  bool used_ = false;
+};
+
 }  // namespace
 
-ChildOutcome run_child(std::vector<std::string> arguments) {
+ChildOutcome run_child(std::vector<std::string> arguments, ChildStreams streams) {
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
   KeyboardSignalsToChild keyboard_signals_to_child;
   DefaultSignalsAttributes attributes;
+  const StreamsOffABackgroundTerminal file_actions(streams);
   ChildOutcome outcome;
   pid_t child = 0;
-  outcome.spawn_error = posix_spawnp(&child, argv[0], nullptr, attributes.get(), argv.data(), environ);
+  outcome.spawn_error = posix_spawnp(&child, argv[0], file_actions.get(), attributes.get(), argv.data(), environ);
   if (outcome.spawn_error != 0) return outcome;
   // A stop signal only notes its request; the child is waited for all the same.
   while (waitpid(child, &outcome.wait_status, 0) < 0 && errno == EINTR) {

@@ -15,8 +15,21 @@ struct ChildOutcome {
   int wait_status = 0;  // as waitpid gives it
 };
 
+// What the child's standard streams are.
+enum class ChildStreams {
+  kInherited,  // the parent's, as they are
+  // The parent's, but for those that are its controlling terminal while the
+  // parent is in the background of it (the shell has it: a stopped job
+  // killed and ending, or one continued with bg) or that terminal was hung
+  // up: those are /dev/null. A child reading the terminal from the
+  // background, or writing to it with `stty tostop`, would be stopped by
+  // SIGTTIN or SIGTTOU (its parent with it, as they go to the whole process
+  // group), for good; its output would land on the shell's screen.
+  kOffABackgroundTerminal,
+};
+
 // arguments[0] names the program, looked up on PATH when it holds no slash.
-ChildOutcome run_child(std::vector<std::string> arguments);
+ChildOutcome run_child(std::vector<std::string> arguments, ChildStreams streams = ChildStreams::kInherited);
 
 // The exit status as a shell reports it: the child's own, or 128 + the
 // signal that ended it.

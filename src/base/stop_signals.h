@@ -7,7 +7,11 @@
 //                             code as for Q (Ctrl+\ would otherwise leave
 //                             a core and a broken terminal)
 //   SIGTSTP (Ctrl+Z)          give the terminal back as it was found, stop,
-//                             and take it again after `fg`
+//                             and take it again after `fg`; a SIGTERM or
+//                             SIGHUP noted while stopped ends the catalogue
+//                             as soon as it is continued, without taking
+//                             the terminal again (`kill %1` sends SIGTERM,
+//                             then SIGCONT)
 //   SIGCONT, SIGWINCH         repaint the screen as it stands (after a stop
 //                             from outside, or a window resize)
 //

@@ -21,6 +21,15 @@ constexpr const char* kWholeScreenScrolling = "\x1b" "7\x1b[r\x1b" "8";
 constexpr const char* kOwnColours = "\x1b[0m";
 constexpr const char* kAlternateScreen = "\x1b[?1049h";
 constexpr const char* kNormalScreen = "\x1b[?1049l";
+// The modes a child program may leave set, put back as a terminal starts:
+// normal cursor keys, no mouse reporting of any kind, no bracketed paste;
+// autowrap on, the cursor shown; replace (not insert) mode; the numeric
+// keypad. Origin mode apart: setting or resetting it moves the cursor home.
+constexpr const char* kModesOff = "\x1b[?1;1000;1002;1003;1005;1006;1015;2004l";
+constexpr const char* kModesOn = "\x1b[?7;25h";
+constexpr const char* kInsertModeOff = "\x1b[4l";
+constexpr const char* kNumericKeypad = "\x1b>";
+constexpr const char* kOriginModeOff = "\x1b[?6l";
 
 // PC palette order (blue before red) to ANSI order (red before blue).
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -50,15 +59,34 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd) : input_fd_(input_
   output_is_terminal_ = isatty(output_fd_);
   utf8_terminal_ = locale_is_utf8();
   saved_modes_ = input_is_terminal_ && tcgetattr(input_fd_, &saved_termios_) == 0;
+  terminal_fd_ = output_is_terminal_ ? output_fd_ : input_is_terminal_ ? input_fd_ : -1;
+  controlling_terminal_ = terminal_fd_ >= 0 && tcgetpgrp(terminal_fd_) >= 0;
   alternate_screen_wanted_ = output_is_terminal_;
   take_terminal();
 }
 
 TerminalConsole::~TerminalConsole() { restore(); }
 
+bool TerminalConsole::in_foreground() const {
+  if (terminal_fd_ < 0) return true;
+  const pid_t foreground = tcgetpgrp(terminal_fd_);
+  if (foreground >= 0) return foreground == getpgrp();
+  // EIO: the terminal was hung up. ENOTTY: it is not (or no longer) the
+  // controlling terminal; one that never was knows no foreground and
+  // stops no one.
+  return !controlling_terminal_ && errno == ENOTTY;
+}
+
 // Line mode with echo, whatever the terminal was left in, the alternate
-// screen and our scroll region on it.
+// screen and our scroll region on it; after a child, its modes put back.
 void TerminalConsole::take_terminal() {
+  // Asked to end while in the background: the terminal is the shell's now.
+  // Setting its modes would stop the program again on SIGTTOU.
+  if (stop_requested() && !in_foreground()) {
+    holds_terminal_ = false;
+    return;
+  }
+  holds_terminal_ = true;
   if (saved_modes_) {
     termios line_mode = saved_termios_;
     line_mode.c_lflag |= ICANON | ECHO | ECHOE | ISIG;
@@ -68,7 +96,25 @@ void TerminalConsole::take_terminal() {
     output_ += kAlternateScreen;
     on_alternate_screen_ = true;
   }
+  const bool reset = modes_to_reset_;
+  modes_to_reset_ = false;
+  if (reset) send_mode_resets();
   if (output_is_terminal_) output_ += kScrollRegion;
+  // The cursor went home with origin mode; it goes back where it stood
+  // (after the scroll region, whose ESC 8 would drop a pending wrap).
+  if (reset && on_alternate_screen_) send_cursor();
+}
+
+// Origin mode only on the alternate screen: it moves the cursor home, which
+// on the normal screen (the fatal error exit's text) would put the shell's
+// prompt over that text. Every child before has had it reset on return.
+void TerminalConsole::send_mode_resets() {
+  if (!output_is_terminal_) return;
+  if (on_alternate_screen_) output_ += kOriginModeOff;
+  output_ += kModesOff;
+  output_ += kModesOn;
+  output_ += kInsertModeOff;
+  output_ += kNumericKeypad;
 }
 
 // The normal screen comes back with the cursor where it stood on entering
@@ -90,11 +136,20 @@ void TerminalConsole::use_normal_screen() {
 void TerminalConsole::restore() {
   if (restored_) return;
   restored_ = true;
+  // Given back at Ctrl+Z and not taken since, or in the background: the
+  // terminal is the shell's, and not a byte or a mode of it is touched.
+  if (!holds_terminal_ || !in_foreground()) {
+    output_.clear();
+    holds_terminal_ = false;
+    return;
+  }
+  send_mode_resets();  // before the normal screen comes back, where the cursor must stay
   leave_alternate_screen();
   if (output_is_terminal_) output_ += kWholeScreenScrolling;
   output_ += kOwnColours;
   flush();
   if (saved_modes_) tcsetattr(input_fd_, TCSADRAIN, &saved_termios_);
+  holds_terminal_ = false;
 }
 
 void TerminalConsole::send_colour(int foreground, int background) {
@@ -159,15 +214,27 @@ void TerminalConsole::end_line() {
 }
 
 void TerminalConsole::flush() {
+  if (output_.empty()) return;
+  // Not a byte to a terminal the catalogue does not hold or whose shell has
+  // it (where it is the shell's screen they would land on, or stop the
+  // program on SIGTTOU). The copy of the screen keeps it all: the continue
+  // that brings the program to the foreground takes the terminal again and
+  // repaints.
+  if (output_is_terminal_ && (!holds_terminal_ || !in_foreground())) {
+    output_.clear();
+    holds_terminal_ = false;
+    return;
+  }
   // A terminal that went away cannot be written to; the next read ends the run.
   write_all(output_fd_, output_);
   output_.clear();
 }
 
 void TerminalConsole::after_child() {
-  take_terminal();
-  // The child may have left any colour set.
+  // The child may have left any colour set, and any of the modes reset.
   sent_foreground_ = sent_background_ = kUnknownColour;
+  modes_to_reset_ = output_is_terminal_;
+  take_terminal();
 }
 
 void TerminalConsole::repaint() {
@@ -191,6 +258,12 @@ void TerminalConsole::repaint() {
       send_cell(cell);
     }
   }
+  send_cursor();
+  send_colour(shown_.foreground(), shown_.background());
+  flush();
+}
+
+void TerminalConsole::send_cursor() {
   const int row = shown_.cursor_row();
   if (shown_.wrap_pending()) {
     // Writing column 80 again leaves the terminal waiting to wrap, as it was.
@@ -199,20 +272,28 @@ void TerminalConsole::repaint() {
   } else {
     send_locate(row, shown_.cursor_column());
   }
-  send_colour(shown_.foreground(), shown_.background());
-  flush();
 }
 
 // Ctrl+Z: the shell gets its terminal back as it was found, its own screen
 // included, and after `fg` the catalogue takes it again and shows its
 // screen as it stood.
+//
+// Asked to end while stopped (`kill %1` sends SIGTERM, then SIGCONT; a
+// closed terminal SIGHUP, then SIGCONT), it ends at once: the terminal was
+// given back at the stop, and the program, most often in the background
+// now, neither writes to it nor sets its modes again.
 void TerminalConsole::suspend() {
-  output_ += kOwnColours;
-  leave_alternate_screen();
-  if (output_is_terminal_) output_ += kWholeScreenScrolling;
-  flush();
-  if (saved_modes_) tcsetattr(input_fd_, TCSADRAIN, &saved_termios_);
+  if (holds_terminal_ && in_foreground()) {
+    output_ += kOwnColours;
+    leave_alternate_screen();
+    if (output_is_terminal_) output_ += kWholeScreenScrolling;
+    flush();
+    if (saved_modes_) tcsetattr(input_fd_, TCSADRAIN, &saved_termios_);
+  }
+  output_.clear();
+  holds_terminal_ = false;
   stop_until_continued();
+  if (stop_requested()) return;
   take_terminal();
   request_repaint();
 }
@@ -248,8 +329,14 @@ std::string TerminalConsole::read_line() {
       return typed;
     }
     if (stop_requested()) throw EndOfInput("a stop was asked for (Ctrl+C or a signal) while a typed line was awaited");
-    if (take_suspend_request()) suspend();
-    if (take_repaint_request()) repaint();
+    if (take_suspend_request()) {
+      suspend();
+      continue;  // a stop request noted while stopped ends the run here
+    }
+    if (take_repaint_request()) {
+      if (!holds_terminal_) take_terminal();  // back in the foreground after a time without it
+      repaint();
+    }
     if (!wait_for_input()) continue;
     char buffer[4096];
     const ssize_t n = ::read(input_fd_, buffer, sizeof buffer);

@@ -16,9 +16,36 @@
 //                           fatal error exit's text, which must stay readable
 //   CR LF                   end of a line
 //
-// The two screen sequences are sent only to a terminal, and 1049 l only
-// once for each 1049 h: a second one would move the cursor to where the
-// first entered the alternate screen.
+// The modes a child program (an editor, a pager) may leave set, put back
+// after each child returns and at the end, before the normal screen comes
+// back (as less and vim put back what they set):
+//   ESC [ ? 6 l             origin mode off (it moves the cursor home, so
+//                           it is sent on the alternate screen only and
+//                           followed there by a locate to where the cursor
+//                           stood; not on the normal screen of the fatal
+//                           error exit, whose text must stay where it is)
+//   ESC [ ? 1 ; 1000 ; 1002 ; 1003 ; 1005 ; 1006 ; 1015 ; 2004 l
+//                           normal cursor keys (DECCKM off), no mouse
+//                           reporting (X10/normal, button, any motion,
+//                           UTF-8, SGR and urxvt encodings), no bracketed
+//                           paste
+//   ESC [ ? 7 ; 25 h        autowrap on (DECAWM), the cursor shown (DECTCEM)
+//   ESC [ 4 l               replace mode (insert mode, IRM, off)
+//   ESC >                   the numeric keypad (DECKPNM)
+// Each goes out with what is sent next (the next screen, or the end), not
+// in a write of its own.
+//
+// The screen and mode sequences are sent only to a terminal, and 1049 l
+// only once for each 1049 h: a second one would move the cursor to where
+// the first entered the alternate screen.
+//
+// In the background the console writes nothing to the terminal and leaves
+// its modes alone (the shell has it; a write or a mode set could stop the
+// program on SIGTTOU). What it draws meanwhile is kept in its copy of the
+// screen, and the continue that brings it back to the foreground takes the
+// terminal again and repaints. Asked to end while stopped or in the
+// background (SIGTERM or SIGHUP, then SIGCONT), it ends without a byte to
+// the terminal: Ctrl+Z gave the terminal back as it was found.
 //
 // Output is collected and sent with one write before each read, before each
 // shell command and at exit. A colour is sent only when the next character
@@ -71,7 +98,9 @@ class TerminalConsole : public Console {
   void repaint();
 
   // Puts the terminal back as it was found: line mode, echo, whole-screen
-  // scrolling, default colours. Safe to call more than once.
+  // scrolling, default colours, the modes a child may have left reset. Only
+  // where the console holds the terminal and is in the foreground; safe to
+  // call more than once.
   void restore();
 
  private:
@@ -80,11 +109,19 @@ class TerminalConsole : public Console {
   static constexpr int kOwnColour = -1;
   static constexpr int kUnknownColour = -2;
 
+  // Also where a child ran: its modes reset. Not when asked to end while in
+  // the background: that would stop the program again.
   void take_terminal();
+  void send_mode_resets();
+  // The program's process group is the terminal's foreground one, or there
+  // is no controlling terminal to stop it.
+  bool in_foreground() const;
   // To the normal screen, where the catalogue is on the alternate one.
   void leave_alternate_screen();
   void suspend();
   void send_locate(int row, int column);
+  // The cursor to where the copy has it, a pending wrap included.
+  void send_cursor();
   // Sends the colours a character is to be drawn in, when the terminal has others.
   void send_colour(int foreground, int background);
   // One cell of the copy, at the cursor, as it was drawn (for a repaint).
@@ -104,6 +141,10 @@ class TerminalConsole : public Console {
   bool utf8_terminal_ = true;  // the locale's character set is UTF-8
   bool saved_modes_ = false;   // saved_termios_ holds the modes found at start
   bool restored_ = false;
+  int terminal_fd_ = -1;                  // the output's terminal, else the input's
+  bool controlling_terminal_ = false;     // terminal_fd_ was the controlling terminal at start
+  bool holds_terminal_ = false;           // taken, and nothing dropped since (see flush)
+  bool modes_to_reset_ = false;           // a child ran since the terminal was last taken
   bool alternate_screen_wanted_ = false;  // until the fatal error exit gives it up
   bool on_alternate_screen_ = false;
   termios saved_termios_{};

@@ -63,11 +63,16 @@ void VtScreen::feed(std::string_view bytes) {
       if (bytes[i + 1] == '7') {
         saved_row_ = row_;
         saved_column_ = column_;
+        saved_origin_ = origin_;
       } else {
         row_ = saved_row_;
         column_ = saved_column_;
+        origin_ = saved_origin_;
         pending_wrap_ = false;
       }
+      i += 2;
+    } else if (byte == 0x1b && i + 1 < bytes.size() && (bytes[i + 1] == '=' || bytes[i + 1] == '>')) {
+      application_keypad_ = bytes[i + 1] == '=';
       i += 2;
     } else if (byte == '\r') {
       column_ = 1;
@@ -91,9 +96,21 @@ void VtScreen::control_sequence(std::string_view parameters, char final) {
   const std::vector<int> numbers = numbers_of(parameters);
   switch (final) {
     case 'H':
-      row_ = std::clamp(nth(numbers, 0, 1), 1, 25);
+      if (origin_) {
+        row_ = std::clamp(top_ - 1 + nth(numbers, 0, 1), top_, bottom_);
+      } else {
+        row_ = std::clamp(nth(numbers, 0, 1), 1, 25);
+      }
       column_ = std::clamp(nth(numbers, 1, 1), 1, 80);
       pending_wrap_ = false;
+      break;
+    case 'h':
+    case 'l':
+      if (parameters != "4") {
+        unknown_.push_back(std::string(parameters) + final);
+        break;
+      }
+      insert_ = final == 'h';
       break;
     case 'J':
       if (nth(numbers, 0, 0) != 2) {
@@ -108,9 +125,7 @@ void VtScreen::control_sequence(std::string_view parameters, char final) {
     case 'r':
       top_ = nth(numbers, 0, 1);
       bottom_ = nth(numbers, 1, 25);
-      row_ = 1;
-      column_ = 1;
-      pending_wrap_ = false;
+      home();
       break;
     default:
       unknown_.push_back(std::string(parameters) + final);
@@ -118,11 +133,69 @@ void VtScreen::control_sequence(std::string_view parameters, char final) {
 }
 
 void VtScreen::private_mode(std::string_view parameters, char final) {
-  if (parameters != "1049" || (final != 'h' && final != 'l')) {
+  if (final != 'h' && final != 'l') {
     unknown_.push_back("?" + std::string(parameters) + final);
     return;
   }
-  const bool enter = final == 'h';
+  for (const int number : numbers_of(parameters)) {
+    if (number == 1049) {
+      alternate_screen(final == 'h');
+    } else {
+      set_mode(number, final == 'h');
+    }
+  }
+}
+
+void VtScreen::set_mode(int number, bool on) {
+  switch (number) {
+    case 1:
+      application_cursor_keys_ = on;
+      return;
+    case 6:
+      origin_ = on;
+      home();
+      return;
+    case 7:
+      autowrap_ = on;
+      if (!on) pending_wrap_ = false;
+      return;
+    case 25:
+      cursor_visible_ = on;
+      return;
+    case 1000:
+    case 1002:
+    case 1003:
+    case 1005:
+    case 1006:
+    case 1015: {
+      const auto at = std::lower_bound(mouse_modes_.begin(), mouse_modes_.end(), number);
+      const bool set = at != mouse_modes_.end() && *at == number;
+      if (on && !set) mouse_modes_.insert(at, number);
+      if (!on && set) mouse_modes_.erase(at);
+      return;
+    }
+    case 2004:
+      bracketed_paste_ = on;
+      return;
+    default:
+      unknown_.push_back("?" + std::to_string(number) + (on ? "h" : "l"));
+  }
+}
+
+std::vector<int> VtScreen::mouse_modes() const { return mouse_modes_; }
+
+bool VtScreen::modes_as_at_start() const {
+  return !application_cursor_keys_ && !origin_ && autowrap_ && cursor_visible_ && !bracketed_paste_ && !insert_ &&
+         !application_keypad_ && mouse_modes_.empty();
+}
+
+void VtScreen::home() {
+  row_ = origin_ ? top_ : 1;
+  column_ = 1;
+  pending_wrap_ = false;
+}
+
+void VtScreen::alternate_screen(bool enter) {
   if (enter == alternate_) return;
   std::swap(cells_, other_screen_);
   alternate_ = enter;
@@ -176,11 +249,13 @@ void VtScreen::put(std::string glyph) {
     column_ = 1;
     line_feed();
   }
-  cells_[row_ - 1][column_ - 1] = Cell{std::move(glyph), foreground_, background_};
-  if (column_ == 80) {
-    pending_wrap_ = true;
-  } else {
+  auto& row = cells_[row_ - 1];
+  if (insert_) std::move_backward(row.begin() + (column_ - 1), row.end() - 1, row.end());
+  row[column_ - 1] = Cell{std::move(glyph), foreground_, background_};
+  if (column_ < 80) {
     ++column_;
+  } else if (autowrap_) {
+    pending_wrap_ = true;
   }
 }
 

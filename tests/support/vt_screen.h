@@ -8,6 +8,17 @@
 // leaving it shows the normal screen as it was and puts the cursor and the
 // colours back as they were on entering. Either is ignored where it would
 // change nothing.
+//
+// It also keeps the modes a program may set and the console must put back:
+// cursor keys (ESC [ ? 1), origin mode (? 6), autowrap (? 7), the cursor
+// shown (? 25), mouse reporting (? 1000, 1002, 1003, 1005, 1006, 1015),
+// bracketed paste (? 2004), insert mode (ESC [ 4) and the keypad (ESC = and
+// ESC >), several modes in one sequence as terminals take them. Origin,
+// autowrap and insert mode act as on xterm: origin mode counts rows from
+// the scroll region's top and keeps the cursor in it, and setting or
+// resetting it moves the cursor home; without autowrap a character at
+// column 80 replaces the one there; in insert mode a character pushes the
+// rest of its row right. ESC 7 and ESC 8 keep origin mode with the cursor.
 #pragma once
 
 #include <array>
@@ -45,11 +56,25 @@ class VtScreen {
   int scroll_top() const { return top_; }
   int scroll_bottom() const { return bottom_; }
   bool on_alternate_screen() const { return alternate_; }
+  bool application_cursor_keys() const { return application_cursor_keys_; }
+  bool origin_mode() const { return origin_; }
+  bool autowrap() const { return autowrap_; }
+  bool cursor_visible() const { return cursor_visible_; }
+  bool bracketed_paste() const { return bracketed_paste_; }
+  bool insert_mode() const { return insert_; }
+  bool application_keypad() const { return application_keypad_; }
+  // The mouse modes set, in the order of their numbers.
+  std::vector<int> mouse_modes() const;
+  // Every mode above as a terminal starts: what a program must leave.
+  bool modes_as_at_start() const;
   const std::vector<std::string>& unknown_sequences() const { return unknown_; }
 
  private:
   void control_sequence(std::string_view parameters, char final);
   void private_mode(std::string_view parameters, char final);
+  void alternate_screen(bool enter);
+  void set_mode(int number, bool on);
+  void home();
   void select_graphic_rendition(std::string_view parameters);
   void put(std::string glyph);
   void line_feed();
@@ -67,6 +92,15 @@ class VtScreen {
   bool pending_wrap_ = false;
   int saved_row_ = 1;
   int saved_column_ = 1;
+  bool saved_origin_ = false;
+  bool application_cursor_keys_ = false;
+  bool origin_ = false;
+  bool autowrap_ = true;
+  bool cursor_visible_ = true;
+  bool bracketed_paste_ = false;
+  bool insert_ = false;
+  bool application_keypad_ = false;
+  std::vector<int> mouse_modes_;  // sorted
   int top_ = 1;
   int bottom_ = 25;
   int foreground_ = kOwn;
