@@ -140,6 +140,31 @@ TEST_P(FatalAdvice, KeepsRowsFiveToTenAndAddsTheCauseAndTheFix) {
 INSTANTIATE_TEST_SUITE_P(Causes, FatalAdvice, ::testing::ValuesIn(advice_cases()),
                          [](const ::testing::TestParamInfo<AdviceCase>& info) { return info.param.name; });
 
+// A data directory thousands of characters long: the cause and the fix are
+// fitted to their rows, the path shortened from the front, so the screen
+// never scrolls its error line off the top.
+TEST_F(FatalAdvice, AVeryLongDataDirectoryIsShortenedOnItsRows) {
+  std::string directory;
+  for (int k = 0; k < 40; ++k) directory += std::string(99, 'n') + "/";
+  write_file("KARVENT.CFG", config_with_directory(directory));
+  std::optional<FatalError> failure;
+  try {
+    run_program(program);
+  } catch (const FatalError& error) {
+    failure = error;
+  }
+  ASSERT_TRUE(failure.has_value()) << "start-up did not fail";
+  EXPECT_EQ(fatal_error_exit(program, *failure), 76);
+
+  EXPECT_EQ(screen.row_trimmed(5), "The program got an error code of:  76");
+  EXPECT_EQ(screen.row_trimmed(10), "");  // the index test is too long for the interpreter
+  EXPECT_EQ(screen.row_text(12), "No such directory: ..." + directory.substr(directory.size() - 34) +
+                                     " (line 7 of KARVENT.CFG)");
+  EXPECT_EQ(screen.row_trimmed(13), "Create it (mkdir -p '..." + directory.substr(directory.size() - 35) +
+                                        "') or correct line 7.");
+  EXPECT_EQ(screen.row_trimmed(14), "");
+}
+
 // An interpreter that cannot start fails the index test too; the exit goes
 // on with the first error's number and says the test was left out.
 class FailingInterpreter : public ShellRunner {

@@ -63,6 +63,17 @@ TEST_F(DataDirectories, ShowsTheFiveDirectoriesAndTheQuestion) {
   EXPECT_EQ(program.current_data_directory, "data/");
 }
 
+// A directory too long for its row is cut at the row's end, so that the
+// next directory keeps its own row.
+TEST_F(DataDirectories, ALongDirectoryIsCutAtTheRowsEnd) {
+  program.data_directories[1] = std::string(100, 't') + "/";
+  screen.type("q");
+  switch_data_directory(program);
+  EXPECT_EQ(screen.row_text(15), (" 2.......... " + program.data_directories[1]).substr(0, 80));
+  EXPECT_EQ(screen.row_text(16).substr(0, 14), " 3..........  ");
+  EXPECT_EQ(screen.row_trimmed(17), " 4.......... four/");
+}
+
 TEST_F(DataDirectories, OtherRepliesChangeNothing) {
   for (const char* reply : {"q", "Q", "", "0", "6", "03", "1x", "two"}) {
     screen.type(reply);

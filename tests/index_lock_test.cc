@@ -69,6 +69,23 @@ TEST_F(IndexLock, DirToALockedIndexSaysSoAndStaysWithItsOwnIndexLocked) {
   EXPECT_EQ(program.index.description().substr(0, 10), "Still here");
 }
 
+// A long path is shortened from the front, so that the message and its
+// ENTER stay on row 21 and nothing wraps over the prompt row below.
+TEST_F(IndexLock, DirToALockedIndexWithALongPathFitsTheMessageLine) {
+  const std::string directory = std::string(90, 'd') + "/";
+  std::filesystem::create_directory(directory);
+  program.data_directories[1] = directory;
+  LockHolder holder((dir.path() / directory / "KARVENT.KEY").string());
+  screen.type("2");
+  screen.type("");
+  switch_data_directory(program);
+  const std::string ending = "/KARVENT.KEY is in use by another karvent (process " + std::to_string(holder.pid()) + ").";
+  EXPECT_EQ(screen.row_trimmed(21).substr(0, 6), "   ...");
+  EXPECT_EQ(screen.row_trimmed(21).substr(screen.row_trimmed(21).size() - ending.size() - 7), ending + " ENTER?");
+  EXPECT_EQ(screen.row_trimmed(22), "");
+  EXPECT_EQ(program.current_data_directory, "data/");
+}
+
 TEST_F(IndexLock, DirToTheCurrentDirectoryKeepsItsLock) {
   screen.type("1");
   switch_data_directory(program);

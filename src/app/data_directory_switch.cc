@@ -1,5 +1,6 @@
 #include "app/data_directory_switch.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -31,7 +32,9 @@ void show_directory_screen(Program& program) {
   set_colour(program, 12);
   console.locate(14, 1);
   for (int k = 1; k <= kDataDirectoryCount; ++k) {
-    console.print_line(" " + std::to_string(k) + ".......... " + program.data_directories[k - 1]);
+    // A long directory is cut at the row's end rather than wrapped over the next.
+    const std::string line = " " + std::to_string(k) + ".......... " + program.data_directories[k - 1];
+    console.print_line(line.substr(0, std::min(line.size(), static_cast<size_t>(kScreenColumns))));
   }
 }
 
@@ -88,7 +91,8 @@ void switch_data_directory(Program& program) {
   const std::string previous = program.current_data_directory;
   if (const std::optional<std::string> locked = enter_unless_locked(program, k)) {
     program.current_data_directory = previous;  // DIR stays where it was
-    show_message(program, "   " + *locked);
+    constexpr std::string_view kIndent = "   ";
+    show_message(program, std::string(kIndent) + fitted_line(*locked, kLongestMessage - kIndent.size()));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/cp437.h"
+#include "base/fitted_text.h"
 
 namespace karvent {
 
@@ -33,9 +34,10 @@ int error_number_for_errno(int err) {
 }
 
 std::vector<std::string> FatalError::advice() const {
-  if (text_ == Text::kCodePage437) return advice_;
   std::vector<std::string> lines;
-  for (const std::string& line : advice_) lines.push_back(utf8_to_cp437(line));
+  for (const std::string& line : advice_) {
+    lines.push_back(fitted_line(text_ == Text::kCodePage437 ? line : utf8_to_cp437(line), kLongestAdviceLine));
+  }
   return lines;
 }
 

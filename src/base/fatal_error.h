@@ -2,6 +2,7 @@
 // caught once in main, which runs the fatal error exit with its number.
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ constexpr int kAccessDenied = 75;
 constexpr int kPathNotFound = 76;
 }  // namespace error_number
 
+// The catalogue's screen is this wide; an advice line longer would wrap.
+constexpr size_t kLongestAdviceLine = 80;
+
 class FatalError : public std::runtime_error {
  public:
   // How the advice lines are written: the catalogue's own text is code page
@@ -41,7 +45,7 @@ class FatalError : public std::runtime_error {
         advice_(std::move(advice)),
         text_(text) {}
   int number() const { return number_; }
-  // For the catalogue's screen.
+  // For the catalogue's screen: each line fitted to its 80 columns.
   std::vector<std::string> advice() const;
   // For standard error.
   std::vector<std::string> utf8_advice() const;

@@ -19,7 +19,6 @@ namespace karvent {
 namespace {
 
 constexpr std::string_view kRefusalEnd = " is one of the catalogue's own files.";
-constexpr size_t kLongestMessage = 72;  // row 21 keeps 8 columns for " ENTER? "
 constexpr int kMostLinksFollowed = 40;  // as the kernel's own limit
 
 std::optional<struct stat> status_of(const std::string& path) {

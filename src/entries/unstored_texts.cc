@@ -26,8 +26,6 @@
 namespace karvent {
 namespace {
 
-constexpr size_t kLongestMessage = 72;  // row 21 keeps 8 columns for " ENTER? "
-constexpr size_t kLongestAdvice = 80;
 constexpr size_t kShortestPath = 12;  // "..." and enough of the end to tell the file
 constexpr int kNoneParked = -1;
 
@@ -54,7 +52,7 @@ std::string parked_name(int n, int suffix) { return suffix == 0 ? digits(n) : di
                        const std::string& second_line = "") {
   const std::string reason = std::strerror(err);
   const size_t fixed = ("Cannot " + doing + " : " + reason + ".").size();
-  const size_t room = fixed + kShortestPath < kLongestAdvice ? kLongestAdvice - fixed : kShortestPath;
+  const size_t room = fixed + kShortestPath < kLongestAdviceLine ? kLongestAdviceLine - fixed : kShortestPath;
   std::vector<std::string> advice{"Cannot " + doing + " " + fitted_to(path, room) + ": " + reason + "."};
   if (!second_line.empty()) advice.push_back(second_line);
   throw FatalError(error_number_for_errno(err), advice);

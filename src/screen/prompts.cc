@@ -96,12 +96,6 @@ std::optional<int> ask_entry_number_on_prompt_line(Program& program, std::string
   }
 }
 
-std::string fitted_to(std::string_view text, size_t room) {
-  if (text.size() <= room) return std::string(text);
-  constexpr std::string_view kCut = "...";
-  return std::string(kCut) + std::string(text.substr(text.size() - (room - kCut.size())));
-}
-
 std::string ask_on_message_line(Program& program, std::string_view question) {
   set_colour(program, 4);
   program.console.locate(kMessageRow, 1);

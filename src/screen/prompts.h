@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/fitted_text.h"
+
 namespace karvent {
 
 struct Program;
@@ -47,6 +49,9 @@ std::optional<int> ask_entry_number(Program& program, std::string_view prompt);
 // the entry-number check refuses a reply.
 std::optional<int> ask_entry_number_on_prompt_line(Program& program, std::string_view prompt);
 
+// The longest message on row 21: the row keeps 8 columns for " ENTER? ".
+constexpr size_t kLongestMessage = 72;
+
 // Writes the message on row 21 in colour 4 and waits at its " ENTER" prompt.
 void show_message(Program& program, std::string_view message);
 
@@ -54,8 +59,5 @@ void show_message(Program& program, std::string_view message);
 // colour 14; gives back the reply.
 std::string ask_on_message_line(Program& program, std::string_view question);
 
-// `text` as it fits in `room` columns: whole, or "..." and its end, which
-// is what tells one path from another.
-std::string fitted_to(std::string_view text, size_t room);
 
 }  // namespace karvent
