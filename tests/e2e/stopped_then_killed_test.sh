@@ -7,24 +7,13 @@
 # hidden, keypad, mouse, bracketed paste, no autowrap, origin and insert
 # mode) has them put back when it returns and at the end.
 #
-# Each case has a tmux server of its own, on a socket name never used before.
+# Each case has a tmux server of its own (lib.sh's restart).
 source "$(dirname "$0")/lib.sh" "$@"
 
 COMMAND_PROMPT="Command: D,U,N,E,V,DU,C,M,S,I,X,K,DIR,SET,O,H,Q  ?"
-CASE_SOCKETS=()
-end_every_case_server() {
-  for socket in "${CASE_SOCKETS[@]}"; do tmux -L "$socket" -f /dev/null kill-server >/dev/null 2>&1 || true; done
-  cleanup
-}
-trap end_every_case_server EXIT
 
-# A fresh terminal for case NAME, on a server of its own.
-new_case() {
-  tmx kill-server >/dev/null 2>&1 || true
-  SOCKET="karvent-e2e-$$-stopped-$1"
-  CASE_SOCKETS+=("$SOCKET")
-  rm -f "$WORK/status" "$WORK/go"
-}
+# A fresh terminal for the case NAME, on a server of its own.
+new_case() { restart; }
 
 # The terminal modes tmux keeps for the pane, and whether it shows the
 # alternate screen.

@@ -2,28 +2,14 @@
 # A text whose store failed, in a real terminal with real zip and unzip: it
 # is parked in its data directory's UNSTORED/ and the message names it; the
 # next run finds it there and E stores it; after DIR the other catalogue's
-# entry 12 is its own; SIGTERM while the editor runs lets the store end,
+# entry 12 is its own; a working copy already there is parked before it
+# could be written over; a member stored as a link is never written through;
+# SIGTERM while the editor runs lets the store end,
 # and the message stays on the normal screen after the program has gone.
 source "$(dirname "$0")/lib.sh" "$@"
 
-# Every start of the catalogue gets a tmux server of its own, never used
-# again, so that no case can meet what an earlier one left behind.
-SOCKET_NUMBER=0
-SOCKETS_USED=()
-tmx() { tmux -L "$SOCKET" -f /dev/null "$@"; }
-new_terminal() {
-  tmx kill-server >/dev/null 2>&1 || true
-  rm -f "$WORK/status" "$WORK/go"
-  SOCKET_NUMBER=$((SOCKET_NUMBER + 1))
-  SOCKET="karvent-unstored-$$-$SOCKET_NUMBER"
-  SOCKETS_USED+=("$SOCKET")
-}
-cleanup_all() {
-  local socket
-  for socket in "${SOCKETS_USED[@]}"; do tmux -L "$socket" -f /dev/null kill-server >/dev/null 2>&1 || true; done
-  rm -rf "$WORK"
-}
-trap cleanup_all EXIT
+# Every start of the catalogue gets a tmux server of its own (lib.sh's
+# restart), so that no case can meet what an earlier one left behind.
 
 CAT=$WORK/cat
 COMMAND_PROMPT="Command: D,U,N,E,V,DU,C,M,S,I,X,K,DIR,SET,O,H,Q  ?"
@@ -48,7 +34,7 @@ set_tools() {
 member() { unzip -p "$CAT/$1/KARDATA.zip" "$2"; }
 
 start() {
-  new_terminal
+  restart
   start_karvent "$CAT"
   wait_for "COLOR MONITOR? Y/N ?"
   type_line n
@@ -115,6 +101,43 @@ expect_exit 0
 [ "$(member two 12)" = "two text" ] || fail "the other catalogue's member changed"
 [ "$(cat "$CAT/two/UNSTORED/12")" = "$(printf 'two text\nthe new words')" ] || fail "the other catalogue did not edit its own text"
 [ "$(cat "$CAT/data/UNSTORED/12")" = "$(printf 'data text\nthe new words')" ] || fail "the first catalogue's parked text changed"
+
+# ---- A working copy already there is parked first, then edited and stored ---
+
+rm -rf "$CAT"
+make_two_catalogues "$TYPING_EDITOR" "zip -q"
+printf 'left by a kill\n' > "$CAT/12"
+start
+edit_12
+wait_for "   The file 12 here was moved to data/UNSTORED/12. ENTER?"
+[ "$(cat "$CAT/data/UNSTORED/12")" = "left by a kill" ] || fail "the file in the way was not parked as it was"
+type_line ""
+wait_for "   Editing data/UNSTORED/12, the text not yet stored. ENTER?"
+type_line ""
+wait_for "$COMMAND_PROMPT"
+type_line q
+expect_exit 0
+[ "$(member data 12)" = "$(printf 'left by a kill\nthe new words')" ] || fail "the parked file was not the text edited"
+[ -e "$CAT/data/UNSTORED/12" ] && fail "the stored text is still parked"
+[ -e "$CAT/12" ] && fail "a working copy was left behind"
+
+# ---- A member stored as a symbolic link is never written through ----------
+
+rm -rf "$CAT"
+make_two_catalogues "$TYPING_EDITOR" "zip -q"
+printf 'outside\n' > "$WORK/outside"
+(cd "$CAT" && ln -s "$WORK/outside" 12 && zip -q --symlinks data/KARDATA 12 && rm 12)
+keep_bytes "$CAT/data/KARDATA.zip"
+start
+edit_12
+wait_for "   The extracted 12 is not a plain file; it was removed, nothing run. ENTER?"
+type_line ""
+wait_for "$COMMAND_PROMPT"
+type_line q
+expect_exit 0
+[ "$(cat "$WORK/outside")" = "outside" ] || fail "the file the link names was written"
+[ -e "$CAT/12" ] || [ -L "$CAT/12" ] && fail "the extracted link was left in the working directory"
+expect_same_bytes "$CAT/data/KARDATA.zip"
 
 # ---- SIGTERM while the editor runs, then a store that fails -----------------
 
