@@ -1,8 +1,13 @@
 // What a first-time user meets before any catalogue: the options of the real
 // program (exit status, which stream tells what), and karvent --init making
-// a catalogue that then starts and switches through its five directories.
+// a catalogue that then starts and switches through its five directories,
+// finished by the next run after a kill, taken back on a full disk.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -115,6 +120,71 @@ TEST(Init, ASecondTimeIsRefusedAndChangesNothing) {
   EXPECT_EQ(again.out, "");
   EXPECT_NE(again.err.find("there is a catalogue here already: KARVENT.CFG"), std::string::npos) << again.err;
   EXPECT_EQ(files_under(catalogue.working_directory()), before);
+}
+
+// The real --init killed with SIGKILL at moments spread over its run of a
+// few milliseconds: each time the directory holds no KARVENT.CFG or the
+// whole of one, and the next --init finishes the catalogue.
+TEST(Init, KilledAtAnyMomentIsFinishedByTheNextRun) {
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    SCOPED_TRACE("killed after " + std::to_string(attempt * 250) + " microseconds");
+    RealCatalogue catalogue;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int nowhere = ::open("/dev/null", O_WRONLY);
+      ::dup2(nowhere, STDOUT_FILENO);
+      ::dup2(nowhere, STDERR_FILENO);
+      if (::chdir(catalogue.working_directory().c_str()) == 0) ::execl(KARVENT_PATH, KARVENT_PATH, "--init", nullptr);
+      ::_exit(127);
+    }
+    ::usleep(static_cast<useconds_t>(attempt * 250));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (std::filesystem::exists(catalogue.path_of("KARVENT.CFG"))) {
+      EXPECT_EQ(read_file(catalogue.path_of("KARVENT.CFG")), default_config_bytes());
+    } else {
+      const Ran again = run_with_arguments(catalogue, "--init");
+      EXPECT_EQ(again.end.exit_status, 0) << again.err;
+    }
+    EXPECT_EQ(files_under(catalogue.working_directory()), new_catalogue_tree());
+  }
+}
+
+// The working directory on a tmpfs of 64 KiB, which holds the first index
+// and its kill file but not the second index.
+class InitOnAFullDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root (.ci/run runs this as root)";
+    const std::string mount_point = catalogue.working_directory().string();
+    if (run_through_shell("mount -t tmpfs -o size=64k karvent-full " + shell_quoted(mount_point) + " 2>/dev/null")
+            .exit_status != 0) {
+      GTEST_SKIP() << "mount refused: this machine lets no tmpfs be mounted here";
+    }
+    mounted_ = mount_point;
+  }
+  void TearDown() override {
+    if (!mounted_.empty()) run_through_shell("umount " + shell_quoted(mounted_));
+  }
+
+  RealCatalogue catalogue;
+  std::string mounted_;
+};
+
+TEST_F(InitOnAFullDisk, EndsWith61TakingBackWhatItMadeAndTheNextRunWithRoomFinishes) {
+  const Ran full = run_with_arguments(catalogue, "--init");
+  EXPECT_EQ(full.end.exit_status, 61);
+  EXPECT_EQ(full.out, "");
+  EXPECT_NE(full.err.find("karvent: Cannot write recipes/KARVENT.KEY: No space left on device.\n"), std::string::npos)
+      << full.err;
+  EXPECT_TRUE(full.err.ends_with("karvent: --init failed (error 61) and took back what it had made.\n")) << full.err;
+  EXPECT_TRUE(nothing_in(catalogue.working_directory()));
+
+  ASSERT_EQ(run_through_shell("mount -o remount,size=1m " + shell_quoted(mounted_)).exit_status, 0);
+  const Ran with_room = run_with_arguments(catalogue, "--init");
+  EXPECT_EQ(with_room.end.exit_status, 0) << with_room.err;
+  EXPECT_EQ(files_under(catalogue.working_directory()), new_catalogue_tree());
 }
 
 }  // namespace
