@@ -37,16 +37,6 @@ std::string in_use_by(pid_t holder) {
   return " is in use by another karvent (process " + std::to_string(holder) + ").";
 }
 
-// Every entry under the working directory: a directory, or a file and its bytes.
-std::map<std::string, std::string> tree_here() {
-  std::map<std::string, std::string> tree;
-  for (const auto& item : fs::recursive_directory_iterator(".")) {
-    const std::string name = item.path().lexically_relative(".").string();
-    tree[name] = item.is_directory() ? "<directory>" : "file: " + read_file(item.path());
-  }
-  return tree;
-}
-
 class WorkingDirectoryLock : public ::testing::Test {
  protected:
   WorkingDirectoryLock() { dir.enter(); }

@@ -24,21 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every entry under a directory (the working directory by default): a
-// directory, a symbolic link and where it points, or a file and its bytes.
-std::map<std::string, std::string> tree_here(const fs::path& top = ".") {
-  std::map<std::string, std::string> tree;
-  for (const auto& item : fs::recursive_directory_iterator(top)) {
-    const std::string name = item.path().lexically_relative(top).string();
-    if (item.is_symlink()) {
-      tree[name] = "link to " + fs::read_symlink(item.path()).string();
-    } else {
-      tree[name] = item.is_directory() ? "<directory>" : "file: " + read_file(item.path());
-    }
-  }
-  return tree;
-}
-
 // What --init has always written, spelled out here rather than taken from
 // the code, so that a change to any byte of it shows.
 const char kDefaultConfig[] =

@@ -39,4 +39,18 @@ void write_file(const std::filesystem::path& path, const std::string& bytes) {
   out << bytes;
 }
 
+std::map<std::string, std::string> tree_here(const std::filesystem::path& top) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> tree;
+  for (const auto& item : fs::recursive_directory_iterator(top)) {
+    const std::string name = item.path().lexically_relative(top).string();
+    if (item.is_symlink()) {
+      tree[name] = "link to " + fs::read_symlink(item.path()).string();
+    } else {
+      tree[name] = item.is_directory() ? "<directory>" : "file: " + read_file(item.path());
+    }
+  }
+  return tree;
+}
+
 }  // namespace karvent

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace karvent {
@@ -25,5 +26,10 @@ class TempDir {
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
+
+// Every entry under a directory (the working directory by default), by its
+// path below it: "<directory>", "link to " and where it points, or "file: "
+// and its bytes; two trees compare equal only where nothing was changed.
+std::map<std::string, std::string> tree_here(const std::filesystem::path& top = ".");
 
 }  // namespace karvent
