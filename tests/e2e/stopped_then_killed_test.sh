@@ -82,9 +82,18 @@ expect_gone() {
 # "but-the-screen", the alternate screen apart).
 expect_shell_as_before() {
   local but=${1:-}
-  type_line "jobs"
-  for _ in $(seq 1 50); do screen | grep -qE '^\[1\]\+ +Done ' && break; sleep 0.1; done
-  screen | grep -qE '^\[1\]\+ +Done ' || fail "the shell did not report the job Done (exit status 0)"
+  # The shell tells of the job's end at its next command once it has reaped
+  # it. bash can miss the SIGCHLD of a job it continued with kill %1 and
+  # leave it a zombie it still lists as Stopped; a SIGCHLD of its own makes
+  # it look again, and the status it reports is the catalogue's own.
+  local tries shell_pid
+  shell_pid=$(tmx display-message -p -t e2e '#{pane_pid}')
+  for tries in $(seq 1 20); do
+    [[ $(state_of "$CATALOGUE") == Z* ]] && kill -CHLD "$shell_pid"
+    type_line "jobs"
+    for _ in $(seq 1 10); do screen | grep -qE '^\[1\]\+ +Done ' && break 2; sleep 0.1; done
+  done
+  screen | grep -qE '^\[1\]\+ +Done ' || fail "the shell did not report the job Done (exit status 0) after $tries tries"
   rm -f "$WORK/modes.after" "$WORK/jobs"
   type_line "jobs > '$WORK/jobs'; stty -g > '$WORK/m' && mv '$WORK/m' '$WORK/modes.after'"
   wait_for_file "$WORK/modes.after" || fail "the shell did not run the command"
