@@ -4,7 +4,14 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CONFIGURE = cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 
-.PHONY: all build programs run test bench fuzz clean
+.PHONY: all build programs run test bench fuzz install uninstall deb release clean
+
+# The installed programs are a Release build of their own (hardened,
+# optimised, stripped as installed), apart from the build the tests use.
+RELEASE_BUILD ?= build-release
+DEB_BUILD ?= build-deb
+PREFIX ?= /usr/local
+RELEASE_OPTIONS = -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 
 all: build
 
@@ -41,5 +48,28 @@ FUZZ_SECONDS ?= 30
 fuzz:
 	tests/fuzz/run build-fuzz $(FUZZ_SECONDS)
 
+# A Release build of the two programs and their documents.
+release:
+	cmake -S . -B $(RELEASE_BUILD) $(RELEASE_OPTIONS) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+
+# Installs under PREFIX (default /usr/local), below DESTDIR where it is
+# given (as packagers stage an install); the build notes what it wrote.
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD) --strip
+
+# Removes exactly the files the last `make install` wrote (give it the same
+# DESTDIR).
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake --build $(RELEASE_BUILD) --target uninstall
+
+# A Debian package in $(DEB_BUILD)/package/, of the programs installed under
+# /usr; karvent-cmd is linked dynamically there, as the distribution's
+# libraries are updated with it.
+deb:
+	cmake -S . -B $(DEB_BUILD) $(RELEASE_OPTIONS) -DCMAKE_INSTALL_PREFIX=/usr -DKARVENT_STATIC_CMD=OFF $(CMAKE_FLAGS)
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	cd $(DEB_BUILD) && cpack -G DEB
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(RELEASE_BUILD) $(DEB_BUILD)

@@ -52,7 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Only the exact spellings: no abbreviations, no DOS switches, no
         // case folding, and an empty argument is an argument.
         ArgumentsCase{{"--in"}, Action::kUsageError, std::nullopt, "karvent: unknown argument: --in\n"},
-        ArgumentsCase{{"-h"}, Action::kUsageError, std::nullopt, "karvent: unknown argument: -h\n"},
+        ArgumentsCase{{"-h"}, Action::kHelp, std::nullopt, ""},
+        ArgumentsCase{{"-V"}, Action::kVersion, std::nullopt, ""},
+        ArgumentsCase{{"-v"}, Action::kUsageError, std::nullopt, "karvent: unknown argument: -v\n"},
+        ArgumentsCase{{"-hV"}, Action::kUsageError, std::nullopt, "karvent: unknown argument: -hV\n"},
         ArgumentsCase{{"/?"}, Action::kUsageError, std::nullopt, "karvent: unknown argument: /?\n"},
         ArgumentsCase{{"--HELP"}, Action::kUsageError, std::nullopt, "karvent: unknown argument: --HELP\n"},
         ArgumentsCase{{""}, Action::kUsageError, std::nullopt, "karvent: unknown argument: \n"},
@@ -68,7 +71,7 @@ TEST(Usage, NamesEveryOptionAndTheManualWithinEightyColumns) {
     EXPECT_LE(end - start, 80u) << usage.substr(start, end - start);
   }
   EXPECT_EQ(start, usage.size()) << "the usage does not end with a line end";
-  EXPECT_EQ(version_text(), "karvent 2.5\n");
+  EXPECT_EQ(version_text(), "karvent " KARVENT_VERSION "\n");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "base/version.h"
+
 namespace karvent {
 namespace {
 
@@ -25,9 +27,9 @@ CommandLine read_command_line(int argc, const char* const* argv) {
     if (operands == 1) command_line.dos_directory = argv[2];
     return command_line;
   }
-  if (option == "--help") {
+  if (option == "--help" || option == "-h") {
     command_line.action = Action::kHelp;
-  } else if (option == "--version") {
+  } else if (option == "--version" || option == "-V") {
     command_line.action = Action::kVersion;
   } else if (option == "--init") {
     command_line.action = Action::kInit;
@@ -44,11 +46,11 @@ std::string usage_text() {
          "       karvent --from-dos [DOS-DIRECTORY]\n"
          "                         convert, in place, a catalogue copied from DOS\n"
          "                         (DOS-DIRECTORY: where it was, e.g. 'C:\\KARVENT')\n"
-         "       karvent --help    show this help\n"
-         "       karvent --version show the version\n"
+         "       karvent --help    show this help (also -h)\n"
+         "       karvent --version show the version (also -V)\n"
          "See man karvent for the commands, the configuration and the files.\n";
 }
 
-std::string version_text() { return "karvent 2.5\n"; }
+std::string version_text() { return "karvent " + std::string(kVersion) + "\n"; }
 
 }  // namespace karvent

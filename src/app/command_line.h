@@ -10,8 +10,8 @@ namespace karvent {
 
 enum class Action {
   kRunCatalogue,  // no argument
-  kHelp,          // --help: usage on standard output, exit 0
-  kVersion,       // --version: one line, exit 0
+  kHelp,          // --help, -h: usage on standard output, exit 0
+  kVersion,       // --version, -V: one line, exit 0
   kInit,          // --init: a new catalogue in the working directory
   kFromDos,       // --from-dos [DOS-DIRECTORY]: convert a catalogue copied from DOS
   kUsageError,    // anything else: usage on standard error, exit 2

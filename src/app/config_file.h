@@ -30,10 +30,17 @@ using ConfigLines = std::array<std::string, kConfigLineCount>;
 
 // The configuration that ships: tools found on a usual Linux machine, which
 // the shell expands each time a command runs, and the five data directories
-// of a new catalogue.
+// of a new catalogue. The editor and the viewer are the user's VISUAL,
+// EDITOR and PAGER read as the shell reads them (eval, as git does), so that
+// EDITOR='"/opt/my editor/ed" -w' runs that program; where none is set,
+// Debian's `editor` and `pager` alternatives, then vi and less. Each line
+// leaves room for the working copy's name within the 124 characters of a
+// command text.
+constexpr std::string_view kDefaultEditorLine = "eval \"${VISUAL:-${EDITOR:-$(command -v editor||echo vi)}}\"";
+constexpr std::string_view kDefaultViewerLine = "eval \"${PAGER:-$(command -v pager||echo less)}\"";
 constexpr std::array<std::string_view, kConfigLineCount> kDefaultConfigLines = {
-    "${VISUAL:-${EDITOR:-vi}}", "${PAGER:-less}", "unzip -o -qq", "zip -q", "", "",
-    "notes/",                   "recipes/",       "work/",        "letters/", "attic/"};
+    kDefaultEditorLine, kDefaultViewerLine, "unzip -o -qq", "zip -q",   "",      "",
+    "notes/",           "recipes/",         "work/",        "letters/", "attic/"};
 
 // The eleven lines of the file's bytes, each turned into code page 437 (a
 // line of valid UTF-8 is decoded, any other is taken as code page 437

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +41,14 @@ std::string find_interpreter() {
   const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return "karvent-cmd";
   return (self.parent_path() / "karvent-cmd").string();
+}
+
+std::string missing_interpreter_problem() {
+  if (const char* comspec = std::getenv("COMSPEC"); comspec != nullptr && *comspec != '\0') return "";
+  const std::string interpreter = find_interpreter();
+  if (::access(interpreter.c_str(), X_OK) == 0) return "";
+  return "karvent: " + interpreter + " cannot be run (" + std::strerror(errno) +
+         "): install karvent-cmd beside karvent, or set COMSPEC to a command interpreter.";
 }
 
 }  // namespace karvent

@@ -1,12 +1,14 @@
 #include "app/program_run.h"
 
 #include <string_view>
+#include <vector>
 
 #include "app/command_loop.h"
 #include "app/config_file.h"
 #include "app/data_directory_switch.h"
 #include "app/program.h"
 #include "base/own_files.h"
+#include "base/version.h"
 #include "entries/shell_forms.h"
 #include "screen/list_page.h"
 #include "screen/prompts.h"
@@ -36,7 +38,7 @@ void show_banner(Program& program) {
   console.print_line("    *   Uses:   lists, recipes, sports, research, notes etc.    *");
   console.print_line("    *        Writing books...ANYTHING!                          *");
   for (int row = 11; row <= 13; ++row) console.print_line(kFrameEmpty);
-  console.print_line(framed("   KARVENT V2.5, the catalogue for the Linux terminal"));
+  console.print_line(framed("   KARVENT V" + std::string(kVersion) + ", the catalogue for the Linux terminal"));
   console.print_line(framed("   Up to 999 numbered texts, each with its description"));
   console.print_line(framed("   Type H at the command prompt for the list of commands"));
   console.print_line(kFrameEmpty);
@@ -132,6 +134,13 @@ int fatal_error_exit(Program& program, const FatalError& failure) {
   }
   console.flush();
   return failure.number();
+}
+
+std::string fatal_error_line(const FatalError& failure) {
+  std::string line = "karvent: error code " + std::to_string(failure.number());
+  const std::vector<std::string> advice = failure.utf8_advice();
+  if (!advice.empty()) line += ": " + advice.front();
+  return line + "\n";
 }
 
 }  // namespace karvent

@@ -26,6 +26,10 @@ void shut_down(Program& program);
 // takes the failure for success.
 int fatal_error_exit(Program& program, const FatalError& failure);
 
+// The fatal error exit's one line for standard error, in UTF-8 and without
+// escape codes: the error number and the first line of the advice.
+std::string fatal_error_line(const FatalError& failure);
+
 // The test that the fatal error exit hands to the interpreter.
 std::string index_existence_test(const std::string& index_path);
 

@@ -44,4 +44,10 @@ class PosixShellRunner : public ShellRunner {
 // COMSPEC when it is set, otherwise karvent-cmd beside the running program.
 std::string find_interpreter();
 
+// Empty when the interpreter can be started: COMSPEC is set (it is the
+// user's to name), or karvent-cmd is beside the program and may be run.
+// Otherwise the line that says to install it, before the catalogue starts
+// and not at the first command that needs it.
+std::string missing_interpreter_problem();
+
 }  // namespace karvent

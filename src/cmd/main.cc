@@ -8,9 +8,31 @@
 #include <string>
 
 #include "base/dos_names.h"
+#include "base/version.h"
 #include "cmd/interpreter.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "Usage: karvent-cmd                read command lines from standard input\n"
+    "       karvent-cmd /C COMMAND     run one command line and exit with its status\n"
+    "       karvent-cmd --help         show this help (also -h)\n"
+    "       karvent-cmd --version      show the version (also -V)\n"
+    "See man karvent-cmd for the built-in commands.\n";
+
+// The text of --help or --version, with exit status 1 where it could not
+// be written (a full disk, a closed pipe).
+int print_text(const std::string& text) {
+  std::cout << text << std::flush;
+  if (std::cout) return 0;
+  std::cerr << "karvent-cmd: standard output could not be written\n";
+  return 1;
+}
+
+int usage_error(const std::string& problem) {
+  std::cerr << "karvent-cmd: " << problem << "\n" << kUsage;
+  return 2;
+}
 
 // Words after the text are joined back with blanks, in case a caller split it.
 std::string command_text(int argc, char** argv) {
@@ -30,10 +52,13 @@ int run(int argc, char** argv) {
     if (!interpreter.exit_requested() && ::isatty(STDIN_FILENO)) std::cout << '\n';
     return status;
   }
-  if (!karvent::equals_ignoring_case(argv[1], "/C")) {
-    std::cerr << "Usage: karvent-cmd [/C command]\n";
-    return 1;
-  }
+  const std::string option = argv[1];
+  const bool help = option == "--help" || option == "-h";
+  const bool version = option == "--version" || option == "-V";
+  if ((help || version) && argc > 2) return usage_error(option + " takes no argument");
+  if (help) return print_text(kUsage);
+  if (version) return print_text("karvent-cmd " + std::string(karvent::kVersion) + "\n");
+  if (!karvent::equals_ignoring_case(option, "/C")) return usage_error("unknown argument: " + option);
   return interpreter.run_last_line(command_text(argc, argv));
 }
 

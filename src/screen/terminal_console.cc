@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "base/cp437.h"
 #include "base/files.h"
@@ -52,6 +54,21 @@ std::string terminal_size_problem() {
   if (size.ws_col >= kScreenColumns && size.ws_row >= kScrollingRows) return "";
   return "karvent needs a terminal of at least 80 columns and 24 rows; this one has " +
          std::to_string(size.ws_col) + " columns and " + std::to_string(size.ws_row) + " rows.";
+}
+
+std::string terminal_kind_problem() {
+  if (!isatty(STDOUT_FILENO)) return "";
+  const char* term = std::getenv("TERM");
+  const std::string name = term == nullptr ? "" : term;
+  // The terminal types that have no cursor addressing at all: what Emacs's
+  // shell buffer, an editor's build window or a cron job set, and no type.
+  for (const std::string_view plain : {"", "dumb", "unknown", "glasstty", "lpr", "printer"}) {
+    if (name != plain) continue;
+    const std::string found = name.empty() ? "TERM is not set" : "TERM is \"" + name + "\"";
+    return "karvent needs a terminal that can move the cursor, and " + found +
+           ". Start it in a terminal such as xterm, or set TERM to the terminal's type.";
+  }
+  return "";
 }
 
 TerminalConsole::TerminalConsole(int input_fd, int output_fd) : input_fd_(input_fd), output_fd_(output_fd) {
@@ -237,7 +254,31 @@ void TerminalConsole::after_child() {
   take_terminal();
 }
 
+bool TerminalConsole::window_too_small() const {
+  if (!output_is_terminal_) return false;
+  winsize size{};
+  if (ioctl(output_fd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
+  return size.ws_col < kScreenColumns || size.ws_row < kScrollingRows;
+}
+
+// Sent as it stands, outside the copy of the screen: the copy keeps what the
+// screen is to show once there is room.
+void TerminalConsole::show_size_notice() {
+  winsize size{};
+  ioctl(output_fd_, TIOCGWINSZ, &size);
+  std::string notice = "karvent needs a window of 80 x 24; this one is " + std::to_string(size.ws_col) + " x " +
+                       std::to_string(size.ws_row);
+  notice.resize(std::min<size_t>(notice.size(), size.ws_col - 1u));  // the last column would wrap on some terminals
+  send_colour(kOwnColour, kOwnColour);
+  output_ += "\x1b[2J\x1b[H" + notice;
+  flush();
+}
+
 void TerminalConsole::repaint() {
+  if (window_too_small()) {
+    show_size_notice();
+    return;
+  }
   if (output_is_terminal_) output_ += kScrollRegion;  // a resize may have reset it
   sent_foreground_ = sent_background_ = kUnknownColour;  // the shell may have set any
   // Blank the screen as the last clear did (row 25 is never written, so it
@@ -311,6 +352,7 @@ bool TerminalConsole::wait_for_input() {
 
 std::string TerminalConsole::read_line() {
   flush();
+  if (holds_terminal_ && window_too_small()) show_size_notice();
   for (;;) {
     const size_t end = pending_input_.find('\n');
     if (end != std::string::npos) {

@@ -55,6 +55,10 @@
 // and edits them; when standard input is not a terminal the program echoes
 // the line itself and touches no terminal mode.
 //
+// A window made smaller than 80 x 24 gets, at the next prompt, a line that
+// names the size needed in place of the screen; the resize that gives room
+// again repaints it.
+//
 // The console keeps its own copy of what it drew (and of what the terminal
 // echoed), so that after Ctrl+Z and `fg`, or a window resize, it repaints the
 // screen exactly as it stood. A half-typed line is the terminal's own: Ctrl+R
@@ -74,6 +78,11 @@ namespace karvent {
 // Why the terminal cannot be used, or empty when it can: standard output is
 // a terminal smaller than 80 x 24.
 std::string terminal_size_problem();
+
+// Why the terminal cannot be used, or empty when it can: standard output is
+// a terminal that cannot move the cursor (TERM dumb, unset or empty), where
+// every escape sequence would be shown as it is.
+std::string terminal_kind_problem();
 
 class TerminalConsole : public Console {
  public:
@@ -128,6 +137,12 @@ class TerminalConsole : public Console {
   void send_cell(const ScreenGrid::Cell& cell);
   // Waits for typed input or a noted signal; true when input can be read.
   bool wait_for_input();
+  // The window was made smaller than 80 x 24 while the catalogue runs: the
+  // screen would wrap and scroll into a jumble, so a one-line notice with
+  // the size needed stands in its place until a resize makes room again
+  // (the copy of the screen is kept, and repainted then).
+  bool window_too_small() const;
+  void show_size_notice();
 
   int input_fd_;
   int output_fd_;

@@ -102,7 +102,10 @@ void list_hits(Program& program, const SearchRequest& request) {
   for (int n = request.first; n <= request.last; ++n) {
     program.index.read(n);
     const std::string description = program.index.description();
-    if (upper_cased(description).find(request.capitals) == std::string::npos) continue;
+    // Named, not a temporary: GCC 12 at -O3 takes find() on a temporary for
+    // a use after free (a false positive that -Werror would stop on).
+    const std::string capitals = upper_cased(description);
+    if (capitals.find(request.capitals) == std::string::npos) continue;
     program.console.print_line(hit_line_text(n, description));
     found = true;
     if (++hits_on_screen == kHitsPerScreen) {

@@ -150,8 +150,37 @@ TEST_F(KarventCmd, SwitchInAnyCaseAndExtraWordsJoined) {
   EXPECT_EQ(run_program(root_, {"/C", "ECHO", "a", "b"}).out, "a b\n");
   EXPECT_EQ(run_program(root_, {"/C"}).status, 0);
   const Outcome wrong = run_program(root_, {"/X", "ECHO hi"});
-  EXPECT_EQ(wrong.status, 1);
+  EXPECT_EQ(wrong.status, 2);
   EXPECT_EQ(wrong.out, "");
+  EXPECT_TRUE(wrong.err.starts_with("karvent-cmd: unknown argument: /X\nUsage: karvent-cmd")) << wrong.err;
+}
+
+// Help asked for goes to standard output with status 0; a mistake goes to
+// standard error with status 2, so that a script tells them apart.
+TEST_F(KarventCmd, OptionsEndWithTheirStatusOnTheirStream) {
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out_start;
+    std::string err_start;
+  } cases[] = {
+      {{"--help"}, 0, "Usage: karvent-cmd", ""},
+      {{"-h"}, 0, "Usage: karvent-cmd", ""},
+      {{"--version"}, 0, "karvent-cmd " KARVENT_VERSION "\n", ""},
+      {{"-V"}, 0, "karvent-cmd " KARVENT_VERSION "\n", ""},
+      {{"--help", "me"}, 2, "", "karvent-cmd: --help takes no argument\nUsage: karvent-cmd"},
+      {{"-V", "/C"}, 2, "", "karvent-cmd: -V takes no argument\nUsage: karvent-cmd"},
+      {{"--HELP"}, 2, "", "karvent-cmd: unknown argument: --HELP\nUsage: karvent-cmd"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = run_program(root_, c.arguments);
+    SCOPED_TRACE(c.arguments.front());
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_TRUE(outcome.out.starts_with(c.out_start)) << outcome.out;
+    EXPECT_EQ(outcome.out.empty(), c.out_start.empty()) << outcome.out;
+    EXPECT_TRUE(outcome.err.starts_with(c.err_start)) << outcome.err;
+    EXPECT_EQ(outcome.err.empty(), c.err_start.empty()) << outcome.err;
+  }
 }
 
 // ---- ECHO ------------------------------------------------------------------

@@ -40,7 +40,8 @@ const std::string kDosConfig =
     "C:\\KARVENT\\NOTES\\\r\nC:\\KARVENT\\\r\nC:\\KARVENT\\RECIPES\\\r\n\r\n\r\n"
     "written by the DOS set-up\r\n\x1a";
 const std::string kLinuxConfig =
-    "${VISUAL:-${EDITOR:-vi}}\r\n${PAGER:-less}\r\nunzip -o -qq\r\nzip -q\r\nline five is kept\r\n\r\n"
+    "eval \"${VISUAL:-${EDITOR:-$(command -v editor||echo vi)}}\"\r\n"
+    "eval \"${PAGER:-$(command -v pager||echo less)}\"\r\nunzip -o -qq\r\nzip -q\r\nline five is kept\r\n\r\n"
     "notes/\r\n\r\nRecipes/\r\n\r\n\r\n"
     "written by the DOS set-up\r\n\x1a";
 
@@ -205,8 +206,8 @@ TEST_F(FromDos, ConvertsTheConfigurationAndTheTextsAndSaysWhatItChanged) {
            "notes/KARDATA.ZIP: text 4 of 4\n",
            "kardata.zip: text 1 of 1\n",
            "notes/KARDATA.ZIP: 2 of 4 texts converted from code page 437 to UTF-8; 2 already UTF-8.\n",
-           "karvent.cfg line 1:  EDIT  ->  ${VISUAL:-${EDITOR:-vi}}\n",
-           "karvent.cfg line 2:  LIST  ->  ${PAGER:-less}\n",
+           "karvent.cfg line 1:  EDIT  ->  eval \"${VISUAL:-${EDITOR:-$(command -v editor||echo vi)}}\"\n",
+           "karvent.cfg line 2:  LIST  ->  eval \"${PAGER:-$(command -v pager||echo less)}\"\n",
            "karvent.cfg line 3:  PKUNZIP -o  ->  unzip -o -qq\n",
            "karvent.cfg line 4:  PKZIP -u  ->  zip -q\n",
            "karvent.cfg line 7:  C:\\KARVENT\\NOTES\\  ->  notes/\n",
@@ -295,7 +296,8 @@ TEST(FromDosFolder, AFolderOfAnotherNameNeedsItsDosDirectoryToPlaceTheLines) {
   EXPECT_TRUE(holds(dos.out(), "karvent.cfg line 7:  C:\\KARVENT\\NOTES\\  left as it was")) << dos.out();
   EXPECT_TRUE(holds(dos.err(), "karvent --from-dos 'C:\\ITS\\PATH'")) << dos.err();
   EXPECT_EQ(read_file(dos.path("karvent.cfg")),
-            "${VISUAL:-${EDITOR:-vi}}\r\n${PAGER:-less}\r\nunzip -o -qq\r\nzip -q\r\nline five is kept\r\n\r\n"
+            "eval \"${VISUAL:-${EDITOR:-$(command -v editor||echo vi)}}\"\r\n"
+            "eval \"${PAGER:-$(command -v pager||echo less)}\"\r\nunzip -o -qq\r\nzip -q\r\nline five is kept\r\n\r\n"
             "C:\\KARVENT\\NOTES\\\r\nC:\\KARVENT\\\r\nC:\\KARVENT\\RECIPES\\\r\n\r\n\r\n"
             "written by the DOS set-up\r\n\x1a");
   EXPECT_EQ(dos.catalogue({"n", "q"}).exit_status, 76);
@@ -349,7 +351,8 @@ TEST_F(FromDos, ALinuxCommandLineIsLookedUpByItsOwnName) {
   write_file(dos.path("karvent.cfg"), config);
 
   ASSERT_EQ(dos.from_dos("", "PATH=" + shell_quoted(bin.string()) + ":\"$PATH\"").exit_status, 0) << dos.err();
-  EXPECT_TRUE(read_file(dos.path("karvent.cfg")).starts_with(editor + " -w\r\n${PAGER:-less}\r\n"))
+  EXPECT_TRUE(read_file(dos.path("karvent.cfg"))
+                  .starts_with(editor + " -w\r\neval \"${PAGER:-$(command -v pager||echo less)}\"\r\n"))
       << read_file(dos.path("karvent.cfg"));
 }
 
