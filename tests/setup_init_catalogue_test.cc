@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 // What --init has always written, spelled out here rather than taken from
 // the code, so that a change to any byte of it shows.
 const char kDefaultConfig[] =
-    "${VISUAL:-${EDITOR:-vi}}\r\n${PAGER:-less}\r\nunzip -o -qq\r\nzip -q\r\n\r\n\r\n"
+    "eval \"${VISUAL:-${EDITOR:-$(command -v editor||echo vi)}}\"\r\neval \"${PAGER:-$(command -v pager||echo less)}\"\r\nunzip -o -qq\r\nzip -q\r\n\r\n\r\n"
     "notes/\r\nrecipes/\r\nwork/\r\nletters/\r\nattic/\r\n";
 const char* const kDataDirectories[] = {"notes", "recipes", "work", "letters", "attic"};
 
