@@ -398,6 +398,10 @@ class Locks {
     }
   }
   void take_index(const std::string& index) {
+    std::error_code error;
+    const fs::path file = fs::canonical(index, error);
+    if (error || std::find(indexes_.begin(), indexes_.end(), file) != indexes_.end()) return;
+    indexes_.push_back(file);
     int fd = ::open(index.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) fd = ::open(index.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
@@ -411,6 +415,7 @@ class Locks {
  private:
   ConfigChangeLock config_lock_;
   std::vector<int> fds_;
+  std::vector<fs::path> indexes_;  // each locked once: a second lock of ours would meet the first
 };
 
 void lock_indexes(Locks& locks, const Plan& plan) {

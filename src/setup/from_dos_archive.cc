@@ -199,6 +199,25 @@ void convert_other_format(ArchiveTexts& texts, std::ostream* progress) {
             texts_directory(texts)});
 }
 
+// The finished archive must hold every member the original held, under the
+// same names, and unzip must read back what was put into it (all of it,
+// for an archive of another format).
+void check_result(const ArchiveTexts& texts, const std::vector<std::string>& original_names) {
+  std::vector<std::string> names;
+  for (const ZipMember& member : zip_members(result_name(texts))) names.push_back(member.name);
+  std::vector<std::string> expected = original_names;
+  std::sort(names.begin(), names.end());
+  std::sort(expected.begin(), expected.end());
+  if (texts.format == ArchiveFormat::kZip && names != expected) {
+    throw FatalError(error_number::kAccessDenied,
+                     {"zip changed the members of the copy of " + texts.archive.string() + "; it is not used."},
+                     FatalError::Text::kUtf8);
+  }
+  std::vector<std::string> test{"unzip", "-tqq", "-P", "", result_name(texts).string()};
+  if (texts.format == ArchiveFormat::kZip) test.insert(test.end(), texts.converted.begin(), texts.converted.end());
+  run_tool({test, "read back the converted copy of " + texts.archive.string(), true, {}});
+}
+
 }  // namespace
 
 ArchiveTexts convert_archive(const fs::path& archive, ArchiveFormat format, const fs::path& work,
@@ -208,16 +227,15 @@ ArchiveTexts convert_archive(const fs::path& archive, ArchiveFormat format, cons
   texts.format = format;
   texts.work = work;
   make_directory(texts_directory(texts));
+  std::vector<std::string> original_names;
   if (format == ArchiveFormat::kZip) {
+    for (const ZipMember& member : zip_members(archive)) original_names.push_back(member.name);
     convert_zip(texts, progress);
     if (texts.converted.empty()) return texts;
   } else {
     convert_other_format(texts, progress);
   }
-  run_tool({{"unzip", "-tqq", "-P", "", result_name(texts).string()},
-            "read back the converted copy of " + texts.archive.string(),
-            true,
-            {}});
+  check_result(texts, original_names);
   texts.result = result_name(texts);
   return texts;
 }
