@@ -347,6 +347,11 @@ TEST_F(FromDos, ALineItCannotPlaceIsNamedAndLeftAsItWas) {
   EXPECT_TRUE(holds(read_file(dos.path("karvent.cfg")), "\r\nRecipes/\r\nC:\\KARVENT\\WORK\\\r\nA:\\\r\n"));
   EXPECT_TRUE(holds(dos.err(), "Data directory lines still name a DOS directory")) << dos.err();
   EXPECT_TRUE(holds(dos.err(), "Correct the line by hand: empty for this folder")) << dos.err();
+
+  // The catalogue that meets the line then says to edit it, not to convert again.
+  EXPECT_EQ(dos.catalogue({"n", "dir", "4"}).exit_status, 76);
+  EXPECT_TRUE(holds(dos.out(), "Edit line 10: write an empty line, or a folder here such as notes/.")) << dos.out();
+  EXPECT_FALSE(holds(dos.out(), "run  karvent --from-dos")) << dos.out();
 }
 
 TEST_F(FromDos, ALinuxCommandLineIsLookedUpByItsOwnName) {
@@ -406,7 +411,9 @@ INSTANTIATE_TEST_SUITE_P(
                         [](const DosFolder& dos) { write_file(dos.path("kardata.zip"), "PK\x03\x04 not an archive"); },
                         "", "", 1, "kardata.zip cannot be read as a zip archive"},
                     FailureCase{"RelativeDosDirectory", [](const DosFolder&) {}, "KARVENT", "", 2,
-                                "'KARVENT' is not a DOS directory named from its drive's root"}),
+                                "'KARVENT' is not a DOS directory named from its drive's root"},
+                    FailureCase{"BackslashTakenByTheShell", [](const DosFolder&) {}, "C:\\KARVENT", "", 2,
+                                "put the directory in single quotes, as in  karvent --from-dos 'C:\\KARVENT'"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 }  // namespace
