@@ -115,9 +115,10 @@ void read_zip_texts(const std::vector<ZipMember>& chosen, ArchiveTexts& texts, s
   for (const ZipMember& member : chosen) arguments.push_back(member.name);
   ToolOutput unzip({arguments, "take the texts out of " + texts.archive.string(), false, {}});
   Progress shown(progress, texts, static_cast<int>(chosen.size()));
+  std::string bytes;  // one text at a time, in the same buffer
   for (const ZipMember& member : chosen) {
     stop_if_asked();
-    const std::string bytes = unzip.read(member.size);
+    unzip.read(member.size, bytes);
     if (bytes.size() != member.size) {
       throw FatalError(error_number::kAccessDenied,
                        {"unzip could not take member " + member.name + " out of " + texts.archive.string() + "."},

@@ -114,6 +114,9 @@ void run_tool(const ToolRun& run) { check_status(run, wait_for(start(run, -1)));
 ToolOutput::ToolOutput(ToolRun run) : run_(std::move(run)) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) throw_for_errno(errno, "start", run_.arguments.front());
+  // A larger pipe lets the tool write on while a text is looked at, with
+  // fewer turns between the two; where the system refuses, the usual one.
+  ::fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
   try {
     pid_ = start(run_, ends[1]);
   } catch (...) {
@@ -133,8 +136,8 @@ ToolOutput::~ToolOutput() {
   }
 }
 
-std::string ToolOutput::read(std::size_t size) {
-  std::string bytes(size, '\0');
+void ToolOutput::read(std::size_t size, std::string& bytes) {
+  bytes.resize(size);
   std::size_t done = 0;
   while (done < size) {
     const ssize_t got = ::read(fd_, bytes.data() + done, size - done);
@@ -147,7 +150,6 @@ std::string ToolOutput::read(std::size_t size) {
     done += static_cast<std::size_t>(got);
   }
   bytes.resize(done);
-  return bytes;
 }
 
 void ToolOutput::finish() {

@@ -40,8 +40,8 @@ class ToolOutput {
   ToolOutput(const ToolOutput&) = delete;
   ToolOutput& operator=(const ToolOutput&) = delete;
 
-  // Exactly `size` bytes, or fewer where the output ends first.
-  std::string read(std::size_t size);
+  // Exactly `size` bytes into `bytes`, or fewer where the output ends first.
+  void read(std::size_t size, std::string& bytes);
   // Waits for its end and throws FatalError where it failed, or where it
   // wrote more than was read.
   void finish();
