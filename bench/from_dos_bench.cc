@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
     fs::remove_all(dir / "out");
     fs::create_directories(dir / "out");
     unzip_runs.push_back(measure("unzip -o -qq " + quoted(archive) + " -d " + quoted(dir / "out"), dir));
-    iconv_runs.push_back(measure("iconv -f CP437 -t UTF-8 -o " + quoted(dir / "all.utf8") + " " + quoted(dir / "all.txt"), dir));
+    iconv_runs.push_back(
+        measure("iconv -f CP437 -t UTF-8 -o " + quoted(dir / "all.utf8") + " " + quoted(dir / "all.txt"), dir));
     fs::remove(dir / "again.zip");
     zip_runs.push_back(measure("sh -c 'cd out && zip -q -r ../again.zip .'", dir));
     unzip_p_runs.push_back(measure("unzip -p " + quoted(archive), dir));
@@ -136,7 +137,8 @@ int main(int argc, char** argv) {
   const double tools = unzip.seconds + iconv.seconds + zip.seconds;
   print_figure("unzip + iconv + zip", fixed(tools, 3) + " s  (" + fixed(unzip.seconds, 3) + " + " +
                                           fixed(iconv.seconds, 3) + " + " + fixed(zip.seconds, 3) + ")");
-  print_figure("karvent --from-dos, converting", fixed(first.seconds, 3) + " s  (" + fixed(first.seconds / tools, 2) + " x)",
+  print_figure("karvent --from-dos, converting",
+               fixed(first.seconds, 3) + " s  (" + fixed(first.seconds / tools, 2) + " x)",
                "goal " + fixed(1.2 * tools, 3), meets_goal(first.seconds, 1.2 * tools));
   print_figure("unzip -p of the archive", fixed(unzip_p.seconds, 3) + " s");
   print_figure("karvent --from-dos, nothing to change",

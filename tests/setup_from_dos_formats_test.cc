@@ -54,8 +54,8 @@ TEST(FromDosFormats, EachFormatHasItsToolAndAMissingOneNamesItsPackage) {
 
 TEST(FromDosFormats, OnlyAnEntryNumberWithoutFolderOrLeadingZeroNamesAText) {
   for (const std::string name : {"1", "12", "999", "100"}) EXPECT_TRUE(is_entry_member_name(name)) << name;
-  for (const std::string name : {"", "0", "013", "1000", "./13", "../13", "/13", "13/", "old/13", "12.TXT", " 12", "1e2",
-                                 "\xd9\xa1"}) {
+  for (const std::string name :
+       {"", "0", "013", "1000", "./13", "../13", "/13", "13/", "old/13", "12.TXT", " 12", "1e2", "\xd9\xa1"}) {
     EXPECT_FALSE(is_entry_member_name(name)) << name;
   }
 }

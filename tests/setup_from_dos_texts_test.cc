@@ -30,10 +30,23 @@ TEST(FromDosTexts, OnlyATextThatIsNotUtf8AlreadyIsConverted) {
 // catalogue's own decoder does, wherever in a run of eight it stands.
 TEST(FromDosTexts, TextsAreJudgedUtf8ExactlyAsTheCatalogueDecodesThem) {
   const std::string sequences[] = {
-      "\xc3\xa9",         "\xc0\x80",         "\xc1\xbf",         "\xe0\x80\x80",     "\xe0\xa0\x80",
-      "\xed\x9f\xbf",     "\xed\xa0\x80",     "\xef\xbf\xbf",     "\xf0\x8f\xbf\xbf", "\xf0\x9f\x98\x80",
-      "\xf4\x8f\xbf\xbf", "\xf4\x90\x80\x80", "\xf5\x80\x80\x80", "\x80",             "\xc3",
-      "\xe2\x82",         "\xff",
+      "\xc3\xa9",
+      "\xc0\x80",
+      "\xc1\xbf",
+      "\xe0\x80\x80",
+      "\xe0\xa0\x80",
+      "\xed\x9f\xbf",
+      "\xed\xa0\x80",
+      "\xef\xbf\xbf",
+      "\xf0\x8f\xbf\xbf",
+      "\xf0\x9f\x98\x80",
+      "\xf4\x8f\xbf\xbf",
+      "\xf4\x90\x80\x80",
+      "\xf5\x80\x80\x80",
+      "\x80",
+      "\xc3",
+      "\xe2\x82",
+      "\xff",
   };
   for (const std::string& sequence : sequences) {
     for (std::size_t before = 0; before < 10; ++before) {

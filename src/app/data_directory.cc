@@ -34,9 +34,9 @@ constexpr const char* kFromDosBackup = "from-dos-backup";
 
 std::vector<std::string> dos_path_advice(int k, std::string_view directory) {
   if (is_directory(kFromDosBackup)) {
-    return {config_line(k) + " is a DOS path: " + std::string(directory),
-            "Edit line " + std::to_string(config_line_of(k)) +
-                ": write an empty line, or a folder here such as notes/."};
+    return {
+        config_line(k) + " is a DOS path: " + std::string(directory),
+        "Edit line " + std::to_string(config_line_of(k)) + ": write an empty line, or a folder here such as notes/."};
   }
   return {config_line(k) + " is a DOS path: " + std::string(directory),
           "If this catalogue was copied from DOS, run  karvent --from-dos  here."};

@@ -184,8 +184,8 @@ std::optional<DosDirectory> folder_origin(const Plan& plan, const std::optional<
   const std::optional<DosDirectory> guess = guess_dos_directory(directory_lines, folder_name);
   if (guess) {
     print_fitted(out, "This folder (" + folder_name + ") is taken for the DOS directory " +
-                          cp437_to_utf8(dos_directory_text(*guess)) + ", the one of its name in " +
-                          plan.config_name() + ".");
+                          cp437_to_utf8(dos_directory_text(*guess)) + ", the one of its name in " + plan.config_name() +
+                          ".");
     print_fitted(out, "If it was another, run  karvent --from-dos 'C:\\ITS\\PATH'  instead.");
   } else {
     print_fitted(out, "No DOS directory named " + folder_name + " is in " + plan.config_name() +
@@ -203,8 +203,9 @@ std::string fix_for_line(int k, const std::string& text, const std::optional<Dos
   }
   if (!folder) return line + ". Give the DOS directory this folder was, or write an empty line there.";
   if (!path.drive.empty() && !folder->drive.empty() && path.drive != folder->drive) {
-    return line + ", on another drive. Copy that folder into this one and write its name there (such as data/), "
-                  "or write an empty line.";
+    return line +
+           ", on another drive. Copy that folder into this one and write its name there (such as data/), "
+           "or write an empty line.";
   }
   return line + ". Make that folder here and write its name there (such as notes/), or write an empty line.";
 }
@@ -215,7 +216,8 @@ void plan_directory_lines(Plan& plan, const std::optional<DosDirectory>& folder)
     if (!is_dos_path(line)) continue;
     const std::string text = cp437_to_utf8(line);
     if (!folder) {
-      plan.unmapped.push_back({k, text, "the DOS directory of this folder is not known", fix_for_line(k, text, folder)});
+      plan.unmapped.push_back(
+          {k, text, "the DOS directory of this folder is not known", fix_for_line(k, text, folder)});
       continue;
     }
     const LineMapping mapping = map_data_directory(line, *folder, find_directory_in_any_case);
@@ -273,7 +275,9 @@ int active_entries(const std::string& index) {
   return active;
 }
 
-std::string entries_text(int count) { return std::to_string(count) + (count == 1 ? " active entry" : " active entries"); }
+std::string entries_text(int count) {
+  return std::to_string(count) + (count == 1 ? " active entry" : " active entries");
+}
 
 std::string shown_directory(const std::string& directory) {
   return directory.empty() ? "this folder" : cp437_to_utf8(directory);
@@ -319,7 +323,8 @@ void plan_directory(Plan& plan, const std::string& directory, const fs::path& he
   }
   const ArchiveFormat format = format_of_archive(path);
   if (format == ArchiveFormat::kZoo || format == ArchiveFormat::kUnknown) {
-    plan.problems.push_back(archive + " is " + (format == ArchiveFormat::kZoo ? "a ZOO archive" : "of a format not known") +
+    plan.problems.push_back(archive + " is " +
+                            (format == ArchiveFormat::kZoo ? "a ZOO archive" : "of a format not known") +
                             ", which unzip cannot read: it is left alone.");
     plan.lines_3_and_4_kept = true;
     return;
@@ -329,9 +334,8 @@ void plan_directory(Plan& plan, const std::string& directory, const fs::path& he
     plan.lines_3_and_4_kept = plan.lines_3_and_4_kept || format != ArchiveFormat::kZip;
     return;
   }
-  const fs::path target = format == ArchiveFormat::kZip || is_zip_name(archive)
-                              ? path
-                              : path.parent_path() / std::string(kArchiveFileName);
+  const fs::path target =
+      format == ArchiveFormat::kZip || is_zip_name(archive) ? path : path.parent_path() / std::string(kArchiveFileName);
   plan.archives.push_back({path, target, format});
 }
 
@@ -623,8 +627,8 @@ void report_config_lines(const Plan& plan, std::ostream& out) {
                           shown_line(cp437_to_utf8(plan.lines[static_cast<std::size_t>(k - 1)])) + "  ->  " +
                           shown_line(text));
   }
-  if (plan.lines_3_and_4_kept && (plan.new_command_lines.contains(kExtractLine) ||
-                                  plan.new_command_lines.contains(kStoreLine))) {
+  if (plan.lines_3_and_4_kept &&
+      (plan.new_command_lines.contains(kExtractLine) || plan.new_command_lines.contains(kStoreLine))) {
     print_fitted(out, plan.config_name() +
                           " lines 3 and 4 are left as they were: not every archive of the catalogue is a zip "
                           "archive in this folder now, and unzip and zip read only those.");
@@ -633,8 +637,8 @@ void report_config_lines(const Plan& plan, std::ostream& out) {
 
 void report_unmapped_lines(const Plan& plan, std::ostream& out) {
   for (const UnmappedLine& line : plan.unmapped) {
-    print_fitted(out, plan.config_name() + " line " + std::to_string(line.line) + ":  " + line.text +
-                          "  left as it was:");
+    print_fitted(out,
+                 plan.config_name() + " line " + std::to_string(line.line) + ":  " + line.text + "  left as it was:");
     print_fitted(out, "  " + line.reason + ".");
     print_fitted(out, "  " + line.fix);
   }
@@ -651,11 +655,11 @@ int final_status(const Plan& plan, bool folder_known, std::ostream& err) {
   if (!plan.problems.empty() && plan.unmapped.empty()) return 1;
   if (plan.unmapped.empty()) return 0;
   constexpr std::string_view kLinuxLine = "empty for this folder, or a directory below it ending in \"/\".";
-  print_fitted(err,
-               std::string(plan.unmapped.size() == 1 ? "A data directory line still names"
-                                                     : "Data directory lines still name") +
-                   " a DOS directory, which the catalogue refuses.",
-               kProgram);
+  print_fitted(
+      err,
+      std::string(plan.unmapped.size() == 1 ? "A data directory line still names" : "Data directory lines still name") +
+          " a DOS directory, which the catalogue refuses.",
+      kProgram);
   if (folder_known) {
     print_fitted(err, "Correct the line by hand: " + std::string(kLinuxLine), kProgram);
   } else {
@@ -733,8 +737,8 @@ int convert(const std::optional<DosDirectory>& given, const StepHook& hook, Prog
   BackupFolder backup;
   backup.make();
   Journal journal = journal_for(plan, backup.name());
+  progress.journal = journal;  // so that a failure from here on removes the backup folder again
   write_journal(journal);
-  progress.journal = journal;
   Steps steps(hook);
   steps.done();
   prepare_change(plan, journal, backup, steps);
@@ -797,9 +801,10 @@ int convert_from_dos(const std::optional<std::string>& dos_directory, std::ostre
       print_fitted(err, "'" + *dos_directory + "' is not a DOS directory named from its drive's root.", kProgram);
       print_fitted(err, "Give one such as 'C:\\KARVENT'.", kProgram);
       if (lost_its_backslash(*dos_directory)) {
-        print_fitted(err, "The shell takes a backslash away where it is not quoted: put the directory in single quotes, "
-                          "as in  karvent --from-dos '" + dos_directory->substr(0, 2) + "\\" + dos_directory->substr(2) +
-                          "'",
+        print_fitted(err,
+                     "The shell takes a backslash away where it is not quoted: put the directory in single quotes, "
+                     "as in  karvent --from-dos '" +
+                         dos_directory->substr(0, 2) + "\\" + dos_directory->substr(2) + "'",
                      kProgram);
       }
       return 2;
@@ -814,8 +819,7 @@ int convert_from_dos(const std::optional<std::string>& dos_directory, std::ostre
     report_failure(failure, progress, err);
   } catch (const std::bad_alloc&) {
     out.flush();
-    report_failure(FatalError(error_number::kOutOfMemory, {"Out of memory."}, FatalError::Text::kUtf8), progress,
-                   err);
+    report_failure(FatalError(error_number::kOutOfMemory, {"Out of memory."}, FatalError::Text::kUtf8), progress, err);
   }
   return 1;
 }

@@ -162,8 +162,8 @@ std::vector<fs::directory_entry> sorted_entries(const fs::path& dir) {
 // numbers are converted where they lie, and all of it goes into one zip
 // archive as it stands.
 void convert_other_format(ArchiveTexts& texts, std::ostream* progress) {
-  Extractor extractor = *extractor_for(texts.format, absolute_path(texts.archive), texts_directory(texts),
-                                       program_on_path);
+  Extractor extractor =
+      *extractor_for(texts.format, absolute_path(texts.archive), texts_directory(texts), program_on_path);
   ToolRun extract{{extractor.program}, "take the members out of " + texts.archive.string(), false, {}};
   extract.arguments.insert(extract.arguments.end(), extractor.arguments.begin(), extractor.arguments.end());
   if (extractor.program == "nomarch") extract.start_in = texts_directory(texts);

@@ -37,7 +37,8 @@ std::vector<std::string> fitted_report_lines(std::string_view line) {
     const std::size_t limit = after_columns(rest, room);
     std::size_t cut = rest.rfind(' ', limit);
     std::size_t next = cut;
-    if (cut == std::string_view::npos || cut == 0 || rest.substr(0, cut).find_first_not_of(' ') == std::string_view::npos) {
+    if (cut == std::string_view::npos || cut == 0 ||
+        rest.substr(0, cut).find_first_not_of(' ') == std::string_view::npos) {
       cut = limit;
       next = limit;
     }

@@ -87,9 +87,10 @@ void check_status(const ToolRun& run, int wait_status) {
   const int status = exit_status_of(wait_status);
   if (status == 0 || (run.warning_is_fine && status == 1)) return;
   if (status == 127) cannot_start(run.arguments.front(), ENOENT);
-  throw FatalError(error_number::kAccessDenied,
-                   {run.arguments.front() + " could not " + run.doing + " (exit status " + std::to_string(status) + ")."},
-                   FatalError::Text::kUtf8);
+  throw FatalError(
+      error_number::kAccessDenied,
+      {run.arguments.front() + " could not " + run.doing + " (exit status " + std::to_string(status) + ")."},
+      FatalError::Text::kUtf8);
 }
 
 }  // namespace

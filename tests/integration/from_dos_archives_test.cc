@@ -151,8 +151,8 @@ class Catalogue {
 
   Members members(const std::string& archive) const {
     Members found;
-    run_through_shell("unzip -Z1 " + shell_quoted(path(archive).string()) + " > " + shell_quoted((io_ / "names").string()) +
-                      " 2>/dev/null");
+    run_through_shell("unzip -Z1 " + shell_quoted(path(archive).string()) + " > " +
+                      shell_quoted((io_ / "names").string()) + " 2>/dev/null");
     std::istringstream names(read_file(io_ / "names"));
     for (std::string name; std::getline(names, name);) {
       run_through_shell("unzip -p " + shell_quoted(path(archive).string()) + " " + shell_quoted(name) + " > " +
@@ -171,9 +171,9 @@ class Catalogue {
 
   // `before` goes before the program on the shell's line (ulimit, a PATH).
   ProcessEnd from_dos(const std::string& before = "", const std::string& environment = "") const {
-    return run_through_shell("cd " + shell_quoted(folder_.string()) + " && " + before + " exec env -u COMSPEC TMPDIR=" +
-                             shell_quoted((io_ / "tmp").string()) + " " + environment + " " +
-                             shell_quoted(KARVENT_PATH) + " --from-dos < /dev/null > " +
+    return run_through_shell("cd " + shell_quoted(folder_.string()) + " && " + before +
+                             " exec env -u COMSPEC TMPDIR=" + shell_quoted((io_ / "tmp").string()) + " " + environment +
+                             " " + shell_quoted(KARVENT_PATH) + " --from-dos < /dev/null > " +
                              shell_quoted((io_ / "out").string()) + " 2> " + shell_quoted((io_ / "err").string()));
   }
   std::string out() const { return unwrapped(read_file(io_ / "out")); }
@@ -258,33 +258,40 @@ TEST_P(OtherArchiver, WithoutAToolForItNothingChangesAndThePackageIsNamed) {
   const fs::path bin = catalogue.io() / "bin";
   fs::create_directories(bin);
   for (const std::string tool : {"zip", "unzip"}) {
-    ASSERT_EQ(run_through_shell("ln -s \"$(command -v " + tool + ")\" " + shell_quoted((bin / tool).string())).exit_status,
-              0);
+    ASSERT_EQ(
+        run_through_shell("ln -s \"$(command -v " + tool + ")\" " + shell_quoted((bin / tool).string())).exit_status,
+        0);
   }
   const std::set<std::string> names = catalogue.names_here();
   EXPECT_EQ(catalogue.from_dos("", "PATH=" + shell_quoted(bin.string())).exit_status, 1);
-  EXPECT_TRUE(holds(catalogue.err(), GetParam().archive == "kardata.arc" ? "sudo apt-get install nomarch"
-                                                                         : "sudo apt-get install 7zip"))
+  EXPECT_TRUE(holds(catalogue.err(),
+                    GetParam().archive == "kardata.arc" ? "sudo apt-get install nomarch" : "sudo apt-get install 7zip"))
       << catalogue.err();
   EXPECT_TRUE(holds(catalogue.err(), "Nothing was changed.")) << catalogue.err();
   EXPECT_EQ(catalogue.catalogue_files(), original);
   EXPECT_EQ(catalogue.names_here(), names);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, OtherArchiver,
-    testing::Values(
-        FormatCase{"ArjMadeByArj", "kardata.arj", {"arj"},
-                   [](const Catalogue& c, const std::string& a, const Members& m) { c.make_arj("notes/" + a, m); }},
-        FormatCase{"LhaOfStoredMembers", "KARDATA.LZH", {"lha"},
-                   [](const Catalogue& c, const std::string& a, const Members& m) {
-                     write_file(c.path("notes/" + a), lha_archive(m));
-                   }},
-        FormatCase{"ArcOfStoredMembers", "kardata.arc", {"nomarch"},
-                   [](const Catalogue& c, const std::string& a, const Members& m) {
-                     write_file(c.path("notes/" + a), arc_archive(m));
-                   }}),
-    [](const testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Formats, OtherArchiver,
+                         testing::Values(FormatCase{"ArjMadeByArj",
+                                                    "kardata.arj",
+                                                    {"arj"},
+                                                    [](const Catalogue& c, const std::string& a, const Members& m) {
+                                                      c.make_arj("notes/" + a, m);
+                                                    }},
+                                         FormatCase{"LhaOfStoredMembers",
+                                                    "KARDATA.LZH",
+                                                    {"lha"},
+                                                    [](const Catalogue& c, const std::string& a, const Members& m) {
+                                                      write_file(c.path("notes/" + a), lha_archive(m));
+                                                    }},
+                                         FormatCase{"ArcOfStoredMembers",
+                                                    "kardata.arc",
+                                                    {"nomarch"},
+                                                    [](const Catalogue& c, const std::string& a, const Members& m) {
+                                                      write_file(c.path("notes/" + a), arc_archive(m));
+                                                    }}),
+                         [](const testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
 
 TEST(FromDosArchives, SevenZipTakesAnLhaArchiveWhereLhaIsMissing) {
   if (!tools_installed({"zip", "unzip", "7zz"})) GTEST_SKIP() << "zip, unzip and 7zz must be installed";
@@ -293,8 +300,9 @@ TEST(FromDosArchives, SevenZipTakesAnLhaArchiveWhereLhaIsMissing) {
   const fs::path bin = catalogue.io() / "bin";
   fs::create_directories(bin);
   for (const std::string tool : {"zip", "unzip", "7zz"}) {
-    ASSERT_EQ(run_through_shell("ln -s \"$(command -v " + tool + ")\" " + shell_quoted((bin / tool).string())).exit_status,
-              0);
+    ASSERT_EQ(
+        run_through_shell("ln -s \"$(command -v " + tool + ")\" " + shell_quoted((bin / tool).string())).exit_status,
+        0);
   }
   ASSERT_EQ(catalogue.from_dos("", "PATH=" + shell_quoted(bin.string())).exit_status, 0) << catalogue.err();
   EXPECT_EQ(catalogue.members("notes/KARDATA.zip"), (Members{{"1", kCrepesUtf8}, {"12", kMuesliUtf8}}));
@@ -311,8 +319,9 @@ TEST(FromDosArchives, AZooOrUnknownArchiveIsLeftAloneAndSoAreLinesThreeAndFour) 
     EXPECT_TRUE(holds(catalogue.out(), "notes/KARDATA.DAT is ")) << catalogue.out();
     EXPECT_TRUE(holds(catalogue.out(), "lines 3 and 4 are left as they were")) << catalogue.out();
     EXPECT_EQ(read_file(catalogue.path("notes/KARDATA.DAT")), bytes);
-    EXPECT_EQ(read_file(catalogue.path("karvent.cfg")),
-              "${VISUAL:-${EDITOR:-vi}}\r\n${PAGER:-less}\r\nPKUNZIP -o\r\nPKZIP -u\r\n\r\n\r\nnotes/\r\n\r\n\r\n\r\n\r\n");
+    EXPECT_EQ(
+        read_file(catalogue.path("karvent.cfg")),
+        "${VISUAL:-${EDITOR:-vi}}\r\n${PAGER:-less}\r\nPKUNZIP -o\r\nPKZIP -u\r\n\r\n\r\nnotes/\r\n\r\n\r\n\r\n\r\n");
   }
 }
 
@@ -365,15 +374,18 @@ TEST(FromDosArchives, OnlyMembersNamedByAnEntryNumberAreConvertedAndTheRestAreLi
                 .exit_status,
             0);
   const auto listing = [&] {
-    run_through_shell("python3 " + shell_quoted(list.string()) + " " + shell_quoted(catalogue.path("kardata.zip").string()) +
-                      " > " + shell_quoted((catalogue.io() / "listing").string()));
+    run_through_shell("python3 " + shell_quoted(list.string()) + " " +
+                      shell_quoted(catalogue.path("kardata.zip").string()) + " > " +
+                      shell_quoted((catalogue.io() / "listing").string()));
     return read_file(catalogue.io() / "listing");
   };
   std::string expected = "\n" + listing();
   for (const auto& [name, text] : {std::pair<std::string, std::string>{"12", "twelve "}, {"13", "thirteen "}}) {
     std::string hex_before, hex_after;
-    for (const unsigned char c : text + "\x82\r\n") hex_before += "0123456789abcdef"s[c >> 4] + "0123456789abcdef"s.substr(c & 15, 1);
-    for (const unsigned char c : text + "\xc3\xa9\r\n") hex_after += "0123456789abcdef"s[c >> 4] + "0123456789abcdef"s.substr(c & 15, 1);
+    for (const unsigned char c : text + "\x82\r\n")
+      hex_before += "0123456789abcdef"s[c >> 4] + "0123456789abcdef"s.substr(c & 15, 1);
+    for (const unsigned char c : text + "\xc3\xa9\r\n")
+      hex_after += "0123456789abcdef"s[c >> 4] + "0123456789abcdef"s.substr(c & 15, 1);
     const std::size_t at = expected.find("\n" + name + " " + hex_before + "\n");
     ASSERT_NE(at, std::string::npos) << expected;
     expected.replace(at, name.size() + hex_before.size() + 3, "\n" + name + " " + hex_after + "\n");
@@ -389,11 +401,12 @@ TEST(FromDosArchives, OnlyMembersNamedByAnEntryNumberAreConvertedAndTheRestAreLi
 
   const std::string out = catalogue.out();
   for (const std::string line :
-       {"kardata.zip: 2 of 2 texts made UTF-8 from code page 437.\n", "kardata.zip: 10 of 12 members left as they are:\n",
-        "  left alone: 11 (its name is held 2 times)\n", "  left alone: ./13 (not named by an entry number)\n",
-        "  left alone: ../13 (not named by an entry number)\n", "  left alone: /13 (not named by an entry number)\n",
-        "  left alone: 013 (not named by an entry number)\n", "  left alone: notes.txt (not named by an entry number)\n",
-        "  left alone: old/ (a folder)\n", "  left alone: 15 (encrypted)\n", "  left alone: 14 (a symbolic link)\n"}) {
+       {"kardata.zip: 2 of 2 texts made UTF-8 from code page 437.\n",
+        "kardata.zip: 10 of 12 members left as they are:\n", "  left alone: 11 (its name is held 2 times)\n",
+        "  left alone: ./13 (not named by an entry number)\n", "  left alone: ../13 (not named by an entry number)\n",
+        "  left alone: /13 (not named by an entry number)\n", "  left alone: 013 (not named by an entry number)\n",
+        "  left alone: notes.txt (not named by an entry number)\n", "  left alone: old/ (a folder)\n",
+        "  left alone: 15 (encrypted)\n", "  left alone: 14 (a symbolic link)\n"}) {
     EXPECT_TRUE(holds(out, line)) << "missing: " << line << "in:\n" << out;
   }
 }
@@ -426,10 +439,9 @@ TEST(FromDosArchives, AKillAtEveryStepIsFinishedByTheNextRunAndTheUndoRestoresAl
       if (::chdir(catalogue.folder().c_str()) != 0) std::_Exit(3);
       ::setenv("TMPDIR", (catalogue.io() / "tmp").c_str(), 1);
       std::ostringstream out, err;
-      const int status =
-          convert_from_dos(std::nullopt, out, err, [stop_at](int step) {
-            if (step == stop_at) std::_Exit(137);
-          });
+      const int status = convert_from_dos(std::nullopt, out, err, [stop_at](int step) {
+        if (step == stop_at) std::_Exit(137);
+      });
       std::_Exit(status == 0 ? 0 : 1);
     }
     int status = 0;
@@ -476,9 +488,9 @@ TEST(FromDosArchives, TwoRunsAtOnceConvertOnceAndEitherUndoRestoresAll) {
     Catalogue catalogue;
     catalogue.make_zip("notes/KARDATA.ZIP", {{"1", kCrepes}, {"2", kMuesli}});
     const FileTree original = catalogue.catalogue_files();
-    const std::string run = "cd " + shell_quoted(catalogue.folder().string()) + " && env TMPDIR=" +
-                            shell_quoted((catalogue.io() / "tmp").string()) + " " + shell_quoted(KARVENT_PATH) +
-                            " --from-dos";
+    const std::string run = "cd " + shell_quoted(catalogue.folder().string()) +
+                            " && env TMPDIR=" + shell_quoted((catalogue.io() / "tmp").string()) + " " +
+                            shell_quoted(KARVENT_PATH) + " --from-dos";
     const fs::path a = catalogue.io() / "a";
     const fs::path b = catalogue.io() / "b";
     run_through_shell("(" + run + " > " + shell_quoted(a.string()) + " 2>&1 & " + run + " > " +

@@ -181,7 +181,6 @@ class DosFolder {
   fs::path io_;
 };
 
-
 class FromDos : public testing::Test {
  protected:
   void SetUp() override {
@@ -341,8 +340,8 @@ TEST_F(FromDos, ALineItCannotPlaceIsNamedAndLeftAsItWas) {
                     "  there is no directory WORK in this folder.\n"))
       << dos.out();
   EXPECT_TRUE(holds(dos.out(), "karvent.cfg line 11:  A:\\  left as it was:\n  it is on drive A:")) << dos.out();
-  EXPECT_TRUE(
-      holds(dos.out(), "  Line 11 names A:\\, a floppy disk. Write an empty line there, or a folder such as backup/.\n"))
+  EXPECT_TRUE(holds(dos.out(),
+                    "  Line 11 names A:\\, a floppy disk. Write an empty line there, or a folder such as backup/.\n"))
       << dos.out();
   EXPECT_TRUE(holds(read_file(dos.path("karvent.cfg")), "\r\nRecipes/\r\nC:\\KARVENT\\WORK\\\r\nA:\\\r\n"));
   EXPECT_TRUE(holds(dos.err(), "Data directory lines still name a DOS directory")) << dos.err();
