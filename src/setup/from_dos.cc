@@ -473,9 +473,11 @@ void remove_abandoned_work_directories() {
     struct stat info;
     if (::lstat(it->path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) continue;
     const FileDescriptor lock(::open((it->path() / ".lock").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    // A run that has just made its directory may not hold its lock yet.
     std::error_code ignored;
-    const bool abandoned = lock.valid() ? ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0
-                                        : now - fs::last_write_time(it->path(), ignored) > std::chrono::minutes(1);
+    const auto age = now - fs::last_write_time(it->path(), ignored);
+    const bool abandoned = lock.valid() ? age > std::chrono::seconds(10) && ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0
+                                        : age > std::chrono::minutes(1);
     if (abandoned) fs::remove_all(it->path(), ignored);
   }
 }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -450,6 +451,11 @@ TEST(FromDosArchives, AKillAtEveryStepIsFinishedByTheNextRunAndTheUndoRestoresAl
     finished = WEXITSTATUS(status) == 0;
     if (!finished) {
       ASSERT_EQ(WEXITSTATUS(status), 137);
+      // The next run comes later, when the killed run's temporary folder
+      // is no longer one that a run has only just made.
+      for (const auto& left : fs::directory_iterator(catalogue.io() / "tmp")) {
+        fs::last_write_time(left.path(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+      }
       ASSERT_EQ(catalogue.from_dos().exit_status, 0) << catalogue.err();
     } else {
       ASSERT_EQ(catalogue.from_dos().exit_status, 0) << catalogue.err();
@@ -531,8 +537,14 @@ TEST(FromDosArchives, AKilledRunsTemporaryFolderIsRemovedByTheNext) {
   fs::create_directories(left / "1" / "texts");
   write_file(left / ".lock", "");
   write_file(left / "1" / "texts" / "12", "a text");
+  fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  // One a run has only just made is another's: its lock may not be taken yet.
+  const fs::path fresh = catalogue.io() / "tmp" / "karvent-from-dos-XyZ789";
+  fs::create_directories(fresh);
+  write_file(fresh / ".lock", "");
   ASSERT_EQ(catalogue.from_dos().exit_status, 0) << catalogue.err();
-  EXPECT_FALSE(catalogue.temporary_folders_left());
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::exists(fresh));
 }
 
 // Lines of the configuration that DOS habits break.
