@@ -177,7 +177,10 @@ TEST_P(SetUpWhileHeld, RefusesNamingTheCatalogueAndChangesNothing) {
   std::ostringstream out;
   std::ostringstream err;
   EXPECT_NE(c.run(out, err), 0);
-  std::istringstream lines(err.str());
+  // A line too long for 80 columns goes on on the next, indented by four blanks.
+  std::string joined = err.str();
+  for (std::size_t at; (at = joined.find("\n    ")) != std::string::npos;) joined.replace(at, 5, " ");
+  std::istringstream lines(joined);
   std::string first;
   std::string second;
   std::getline(lines, first);

@@ -26,6 +26,38 @@ TEST(FromDosTexts, OnlyATextThatIsNotUtf8AlreadyIsConverted) {
   for (const auto& [bytes, kind] : cases) EXPECT_EQ(kind_of_text(bytes), kind) << testing::PrintToString(bytes);
 }
 
+// The quick look at long runs of ASCII must judge every sequence as the
+// catalogue's own decoder does, wherever in a run of eight it stands.
+TEST(FromDosTexts, TextsAreJudgedUtf8ExactlyAsTheCatalogueDecodesThem) {
+  const std::string sequences[] = {
+      "\xc3\xa9",
+      "\xc0\x80",
+      "\xc1\xbf",
+      "\xe0\x80\x80",
+      "\xe0\xa0\x80",
+      "\xed\x9f\xbf",
+      "\xed\xa0\x80",
+      "\xef\xbf\xbf",
+      "\xf0\x8f\xbf\xbf",
+      "\xf0\x9f\x98\x80",
+      "\xf4\x8f\xbf\xbf",
+      "\xf4\x90\x80\x80",
+      "\xf5\x80\x80\x80",
+      "\x80",
+      "\xc3",
+      "\xe2\x82",
+      "\xff",
+  };
+  for (const std::string& sequence : sequences) {
+    for (std::size_t before = 0; before < 10; ++before) {
+      for (const std::size_t after : {0, 1, 9}) {
+        const std::string text = std::string(before, 'a') + sequence + std::string(after, 'b');
+        EXPECT_EQ(kind_of_text(text) == TextKind::kUtf8, is_valid_utf8(text)) << testing::PrintToString(text);
+      }
+    }
+  }
+}
+
 TEST(FromDosTexts, OnlyTheUpperHalfChangesAndEachByteComesBackFromItsCharacter) {
   EXPECT_EQ(utf8_of_code_page_text("Cr\x88pes \x85 la cr\x8a me\r\n\tfin\x1a"),
             "Cr\xc3\xaapes \xc3\xa0 la cr\xc3\xa8 me\r\n\tfin\x1a");

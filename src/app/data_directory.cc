@@ -7,6 +7,7 @@
 
 #include "base/cp437.h"
 #include "base/dos_names.h"
+#include "base/files.h"
 #include "base/own_files.h"
 
 namespace karvent {
@@ -26,7 +27,17 @@ std::string in_config_line(int k) { return "line " + std::to_string(config_line_
 
 }  // namespace
 
+// A folder that karvent --from-dos has converted keeps its backup; the
+// lines still left as DOS paths are those it could not place, so running
+// it again would only say so again.
+constexpr const char* kFromDosBackup = "from-dos-backup";
+
 std::vector<std::string> dos_path_advice(int k, std::string_view directory) {
+  if (is_directory(kFromDosBackup)) {
+    return {
+        config_line(k) + " is a DOS path: " + std::string(directory),
+        "Edit line " + std::to_string(config_line_of(k)) + ": write an empty line, or a folder here such as notes/."};
+  }
   return {config_line(k) + " is a DOS path: " + std::string(directory),
           "If this catalogue was copied from DOS, run  karvent --from-dos  here."};
 }

@@ -1,10 +1,11 @@
-// The texts of a data archive converted from code page 437 to UTF-8 through
-// the real unzip and zip, run as programs with argument vectors and never
-// through a shell. The archive is copied into a work directory under a name
-// of the program's own, its texts are taken out there and converted, the
-// converted ones are put back into that copy with their names and time
-// stamps, the copy is tested, and only then does it take the archive's
-// place.
+// One data archive converted for Linux, in a work directory of its own: a
+// zip archive gets its code page 437 texts as UTF-8, an ARJ, LHA or ARC
+// archive becomes a zip archive of the same members. The archive itself is
+// only read; the finished zip archive waits in the work directory.
+//
+// Only members named by an entry number are converted. Every other member
+// (another name, a folder, a link, an encrypted member, a name held twice)
+// stays exactly as it is, and is listed.
 //
 // Paths here are UTF-8.
 #pragma once
@@ -14,28 +15,33 @@
 #include <string>
 #include <vector>
 
+#include "setup/from_dos_formats.h"
+
 namespace karvent {
+
+struct MemberLeftAlone {
+  std::string name;
+  std::string why;  // "encrypted", "not an entry number", ...
+};
 
 struct ArchiveTexts {
   std::filesystem::path archive;  // relative to the working directory
-  std::filesystem::path work;     // this archive's own work directory
-  int texts = 0;                  // the members looked at
+  ArchiveFormat format = ArchiveFormat::kZip;
+  std::filesystem::path work;  // this archive's own work directory
+  int members = 0;             // all that the archive holds
+  int texts = 0;               // the members named by an entry number
   std::vector<std::string> converted;
   int already_utf8 = 0;
-  std::vector<std::string> left_alone;  // not a text, or not named as the catalogue names members
+  std::vector<MemberLeftAlone> left_alone;
+  std::filesystem::path result;  // the finished zip archive, where anything changes
 
-  bool changes() const { return !converted.empty(); }
+  bool changes() const { return !result.empty(); }
 };
 
-// Takes the texts of `archive` out into `work` (a fresh directory) and
-// converts them there, showing "text n of N" on `progress`. The archive
-// itself is not touched.
-ArchiveTexts convert_archive_texts(const std::filesystem::path& archive, const std::filesystem::path& work,
-                                   std::ostream& progress);
-
-// Puts the converted texts back into the work copy, tests it, and replaces
-// the archive with it. Throws FatalError, the archive untouched, when
-// either program fails.
-void put_converted_texts_back(const ArchiveTexts& texts);
+// Reads `archive` and, where anything changes, makes the finished zip
+// archive in `work` (a fresh directory). Shows "text n of N" on `progress`
+// where that is given.
+ArchiveTexts convert_archive(const std::filesystem::path& archive, ArchiveFormat format,
+                             const std::filesystem::path& work, std::ostream* progress);
 
 }  // namespace karvent

@@ -57,6 +57,13 @@ std::string index_of(const std::vector<std::string>& active) {
 
 fs::file_time_type a_dos_time() { return fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 25); }
 
+bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string unwrapped(std::string text) {
+  for (std::size_t at; (at = text.find("\n    ")) != std::string::npos;) text.replace(at, 5, " ");
+  return text;
+}
+
 // A folder of the given name, copied from DOS, in a directory of its own;
 // what the test keeps for itself lies beside the folder, not in it.
 class DosFolder {
@@ -150,8 +157,12 @@ class DosFolder {
                    " PAGER=" + shell_quoted((io_ / "viewer").string()) + " " + shell_quoted(KARVENT_PATH),
                replies);
   }
-  std::string out() const { return read_file(io_ / "out"); }
-  std::string err() const { return read_file(io_ / "err"); }
+  // What it printed, each line that was too long for 80 columns joined
+  // again (a line goes on on the next, indented by four blanks).
+  std::string out() const { return unwrapped(raw_out()); }
+  std::string err() const { return unwrapped(raw_err()); }
+  std::string raw_out() const { return read_file(io_ / "out"); }
+  std::string raw_err() const { return read_file(io_ / "err"); }
   std::string viewed() const { return read_file(io_ / "viewed"); }
 
   FileTree files() const { return files_under(folder_); }
@@ -170,8 +181,6 @@ class DosFolder {
   fs::path folder_;
   fs::path io_;
 };
-
-bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class FromDos : public testing::Test {
  protected:
@@ -203,9 +212,7 @@ TEST_F(FromDos, ConvertsTheConfigurationAndTheTextsAndSaysWhatItChanged) {
   const std::string out = dos.out();
   for (const std::string line : {
            "This folder (karvent) is taken for the DOS directory C:\\KARVENT",
-           "notes/KARDATA.ZIP: text 4 of 4\n",
-           "kardata.zip: text 1 of 1\n",
-           "notes/KARDATA.ZIP: 2 of 4 texts converted from code page 437 to UTF-8; 2 already UTF-8.\n",
+           "notes/KARDATA.ZIP: 2 of 4 texts made UTF-8 from code page 437; 2 were already.\n",
            "karvent.cfg line 1:  EDIT  ->  eval \"${VISUAL:-${EDITOR:-$(command -v editor||echo vi)}}\"\n",
            "karvent.cfg line 2:  LIST  ->  eval \"${PAGER:-$(command -v pager||echo less)}\"\n",
            "karvent.cfg line 3:  PKUNZIP -o  ->  unzip -o -qq\n",
@@ -217,6 +224,7 @@ TEST_F(FromDos, ConvertsTheConfigurationAndTheTextsAndSaysWhatItChanged) {
        }) {
     EXPECT_TRUE(holds(out, line)) << "missing: " << line << "\nin:\n" << out;
   }
+  EXPECT_FALSE(holds(out, "text 1 of")) << "progress went into a file:\n" << out;
 }
 
 TEST_F(FromDos, TheConvertedCatalogueShowsEveryEntryAndTextAsUtf8) {
@@ -330,13 +338,21 @@ TEST_F(FromDos, ALineItCannotPlaceIsNamedAndLeftAsItWas) {
 
   EXPECT_EQ(dos.from_dos().exit_status, 1);
   EXPECT_TRUE(holds(dos.out(),
-                    "karvent.cfg line 10:  C:\\KARVENT\\WORK\\  left as it was: there is no directory "
-                    "WORK in this folder.\n"))
+                    "karvent.cfg line 10:  C:\\KARVENT\\WORK\\  left as it was:\n"
+                    "  there is no directory WORK in this folder.\n"))
       << dos.out();
-  EXPECT_TRUE(holds(dos.out(), "karvent.cfg line 11:  A:\\  left as it was: it is on drive A:")) << dos.out();
+  EXPECT_TRUE(holds(dos.out(), "karvent.cfg line 11:  A:\\  left as it was:\n  it is on drive A:")) << dos.out();
+  EXPECT_TRUE(holds(dos.out(),
+                    "  Line 11 names A:\\, a floppy disk. Write an empty line there, or a folder such as backup/.\n"))
+      << dos.out();
   EXPECT_TRUE(holds(read_file(dos.path("karvent.cfg")), "\r\nRecipes/\r\nC:\\KARVENT\\WORK\\\r\nA:\\\r\n"));
   EXPECT_TRUE(holds(dos.err(), "Data directory lines still name a DOS directory")) << dos.err();
   EXPECT_TRUE(holds(dos.err(), "Correct the line by hand: empty for this folder")) << dos.err();
+
+  // The catalogue that meets the line then says to edit it, not to convert again.
+  EXPECT_EQ(dos.catalogue({"n", "dir", "4"}).exit_status, 76);
+  EXPECT_TRUE(holds(dos.out(), "Edit line 10: write an empty line, or a folder here such as notes/.")) << dos.out();
+  EXPECT_FALSE(holds(dos.out(), "run  karvent --from-dos")) << dos.out();
 }
 
 TEST_F(FromDos, ALinuxCommandLineIsLookedUpByItsOwnName) {
@@ -395,9 +411,11 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{
                         "BrokenArchive",
                         [](const DosFolder& dos) { write_file(dos.path("kardata.zip"), "PK\x03\x04 not an archive"); },
-                        "", "", 1, "unzip could not take the texts out of kardata.zip"},
+                        "", "", 1, "kardata.zip cannot be read as a zip archive"},
                     FailureCase{"RelativeDosDirectory", [](const DosFolder&) {}, "KARVENT", "", 2,
-                                "'KARVENT' is not a DOS directory named from its drive's root"}),
+                                "'KARVENT' is not a DOS directory named from its drive's root"},
+                    FailureCase{"BackslashTakenByTheShell", [](const DosFolder&) {}, "C:\\KARVENT", "", 2,
+                                "put the directory in single quotes, as in  karvent --from-dos 'C:\\KARVENT'"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 }  // namespace
