@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 
+#include "app/catalogue_queries.h"
 #include "app/command_line.h"
 #include "app/program.h"
 #include "app/program_run.h"
@@ -63,6 +64,10 @@ int main(int argc, char** argv) {
       return init_catalogue(out, err);
     case Action::kFromDos:
       return convert_from_dos(command_line.dos_directory, out, err);
+    case Action::kFind:
+    case Action::kList:
+    case Action::kShow:
+      return run_query(command_line, err);
     case Action::kUsageError:
     case Action::kRunCatalogue:
       break;
