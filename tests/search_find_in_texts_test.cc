@@ -7,6 +7,7 @@
 
 #include "app/command_table.h"
 #include "index/index_file.h"
+#include "screen/prompts.h"
 #include "search/description_search.h"
 #include "support/catalogue_fixture.h"
 #include "support/printed_text.h"
@@ -193,7 +194,21 @@ TEST_F(FindInTexts, ADamagedMemberIsSkippedAndCountedAfterTheResults) {
   damage_file_at(archive(), "DAMAGED");
   find_with({"jam", "", ""});
   EXPECT_EQ(hits_shown(), (std::vector<int>{1, 3}));
-  EXPECT_EQ(screen.row_trimmed(21), "1 text not searched, damaged or over 64 MiB: 2 ENTER?");
+  EXPECT_EQ(screen.row_trimmed(21), "   1 text not searched, damaged or over 64 MiB: 2 ENTER?");
+}
+
+TEST_F(FindInTexts, ManySkippedTextsAreCountedOnOneLine) {
+  std::vector<ZipMember> members;
+  for (int n = 101; n <= 130; ++n) {
+    put_record(n, 'Y', "Entry");
+    members.push_back({std::to_string(n), "jam <" + std::to_string(n) + ">\n"});
+  }
+  write_zip(archive(), members, Compression::kStore);
+  for (int n = 101; n <= 130; ++n) damage_file_at(archive(), "<" + std::to_string(n) + ">");
+  find_with({"jam", "", ""});
+  const std::string message = "   30 texts not searched, damaged or over 64 MiB: 101 102 103 104 ...";
+  ASSERT_LE(message.size(), kLongestMessage);
+  EXPECT_EQ(screen.row_trimmed(21), message + " ENTER?");
 }
 
 TEST_F(FindInTexts, ATextOver64MiBIsSkippedTheSameWay) {
@@ -202,7 +217,7 @@ TEST_F(FindInTexts, ATextOver64MiBIsSkippedTheSameWay) {
   write_zip(archive(), {{"1", "jam\n"}, {"2", "jam\n" + std::string(64 << 20, 'x')}});
   find_with({"jam", "", ""});
   EXPECT_EQ(hits_shown(), std::vector<int>{1});
-  EXPECT_EQ(screen.row_trimmed(21), "1 text not searched, damaged or over 64 MiB: 2 ENTER?");
+  EXPECT_EQ(screen.row_trimmed(21), "   1 text not searched, damaged or over 64 MiB: 2 ENTER?");
 }
 
 struct NotZipCase {
@@ -229,9 +244,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, NotAZipArchive,
     ::testing::Values(
         NotZipCase{"KARDATA.7z", "7z\xBC\xAF\x27\x1C not zip at all",
-                   "Cannot search data/KARDATA.7z: it is not a zip archive."},
-        NotZipCase{"kardata.ZIP", "plain words, no archive", "Cannot search data/kardata.ZIP: it is not a zip archive."},
-        NotZipCase{"KARDATA", "ARJ\x60\xEA", "Cannot search data/KARDATA: it is not a zip archive."}));
+                   "   Cannot search data/KARDATA.7z: it is not a zip archive."},
+        NotZipCase{"kardata.ZIP", "plain words, no archive", "   Cannot search data/kardata.ZIP: it is not a zip archive."},
+        NotZipCase{"KARDATA", "ARJ\x60\xEA", "   Cannot search data/KARDATA: it is not a zip archive."}));
 
 // --- The line shown -------------------------------------------------------
 

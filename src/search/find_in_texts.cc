@@ -19,6 +19,7 @@ namespace {
 constexpr int kPromptRow = 22;
 constexpr std::string_view kFindPrompt = "Find in texts: ";
 constexpr std::string_view kCut = "...";
+constexpr std::string_view kIndent = "   ";  // where the catalogue's messages start
 // Characters of the line shown before the word, where it is cut in front.
 constexpr size_t kLeadBeforeWord = 4;
 
@@ -44,14 +45,14 @@ Catalogue read_catalogue(Program& program) {
 }
 
 std::string cannot_search_message(const std::string& archive_path, const std::string& cause) {
-  return fitted_line("Cannot search " + utf8_to_cp437(archive_path) + ": " + utf8_to_cp437(cause) + ".",
+  return fitted_line(std::string(kIndent) + "Cannot search " + utf8_to_cp437(archive_path) + ": " + utf8_to_cp437(cause) + ".",
                      kLongestMessage);
 }
 
-// "2 texts not searched, damaged or over 64 MiB: 12 40", as many numbers
+// "   2 texts not searched, damaged or over 64 MiB: 12 40", as many numbers
 // as the message line holds.
 std::string skipped_message(const std::vector<SkippedText>& skipped) {
-  std::string message = std::to_string(skipped.size()) + (skipped.size() == 1 ? " text" : " texts") +
+  std::string message = std::string(kIndent) + std::to_string(skipped.size()) + (skipped.size() == 1 ? " text" : " texts") +
                         " not searched, damaged or over " + std::to_string(kLargestSearchedText >> 20) + " MiB:";
   for (const SkippedText& text : skipped) {
     const std::string number = " " + std::to_string(text.number);
