@@ -137,8 +137,7 @@ void report_find(const fs::path& build, size_t text_size, int rounds) {
   make_catalogue(scratch.path(), text_size);
   fs::current_path(scratch.path());
   const std::string size = std::to_string(text_size / 1024) + " KiB";
-  const std::vector<std::string> floor = {
-      "sh", "-c", "unzip -p data/KARDATA.zip | grep -c -i " + std::string(kWord)};
+  const std::vector<std::string> floor = {"sh", "-c", "unzip -p data/KARDATA.zip | grep -c -i " + std::string(kWord)};
   const std::vector<std::string> find = {(build / "karvent").string(), "--find", std::string(kWord)};
 
   ScreenModel screen;
@@ -155,10 +154,10 @@ void report_find(const fs::path& build, size_t text_size, int rounds) {
   if (text_size > 4096) return;
   const std::vector<std::string> list = {(build / "karvent").string(), "--list"};
   const std::vector<std::string> count = {"sh", "-c", "cat data/KARVENT.KEY | wc -l"};
-  report("--list, 999 entries, against cat KARVENT.KEY | wc -l",
-         side_by_side([&] { return process_milliseconds(list); }, [&] { return process_milliseconds(count); },
-                      rounds * 4),
-         kListLimit);
+  report(
+      "--list, 999 entries, against cat KARVENT.KEY | wc -l",
+      side_by_side([&] { return process_milliseconds(list); }, [&] { return process_milliseconds(count); }, rounds * 4),
+      kListLimit);
 }
 
 }  // namespace

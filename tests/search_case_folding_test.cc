@@ -1,10 +1,9 @@
-#include "search/case_folding.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "base/cp437.h"
+#include "search/case_folding.h"
 #include "search/text_search.h"
 #include "support/printed_text.h"
 
@@ -26,19 +25,20 @@ TEST_P(Folding, FollowsUnicodeSimpleCaseFolding) {
   EXPECT_EQ(folded, GetParam().folded);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Folding,
-    ::testing::Values(FoldCase{"", ""}, FoldCase{"Garden TOOLS 12\r\n", "garden tools 12\r\n"},
-                      FoldCase{"\xC3\x9C" "BER \xC3\x89T\xC3\x89", "\xC3\xBC" "ber \xC3\xA9t\xC3\xA9"},  // Über ÉTÉ
-                      FoldCase{"\xD0\x9F\xD0\xA0\xD0\x98", "\xD0\xBF\xD1\x80\xD0\xB8"},                    // ПРИ
-                      FoldCase{"\xCF\x82", "\xCF\x83"},                  // final sigma folds as sigma
-                      FoldCase{"\xE2\x84\xAA", "k"},                     // the Kelvin sign, 3 bytes to 1
-                      FoldCase{"\xC8\xBA", "\xE2\xB1\xA5"},              // A with stroke, 2 bytes to 3
-                      FoldCase{"\xE1\xBA\x9E", "\xC3\x9F"},              // capital sharp s is sharp s
-                      FoldCase{"\xC3\x9F", "\xC3\x9F"},                  // sharp s stays one letter
-                      FoldCase{"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},  // Deseret, beyond the BMP
-                      // longer than the eight bytes read at once, the growth past the end
-                      FoldCase{"ABCDEFGHIJ\xC8\xBA\xC8\xBA\xC8\xBA", "abcdefghij\xE2\xB1\xA5\xE2\xB1\xA5\xE2\xB1\xA5"}));
+INSTANTIATE_TEST_SUITE_P(Cases, Folding,
+                         ::testing::Values(FoldCase{"", ""}, FoldCase{"Garden TOOLS 12\r\n", "garden tools 12\r\n"},
+                                           FoldCase{"\303\234BER \xC3\x89T\xC3\x89",
+                                                    "\303\274ber \xC3\xA9t\xC3\xA9"},  // Über ÉTÉ
+                                           FoldCase{"\xD0\x9F\xD0\xA0\xD0\x98", "\xD0\xBF\xD1\x80\xD0\xB8"},  // ПРИ
+                                           FoldCase{"\xCF\x82", "\xCF\x83"},      // final sigma folds as sigma
+                                           FoldCase{"\xE2\x84\xAA", "k"},         // the Kelvin sign, 3 bytes to 1
+                                           FoldCase{"\xC8\xBA", "\xE2\xB1\xA5"},  // A with stroke, 2 bytes to 3
+                                           FoldCase{"\xE1\xBA\x9E", "\xC3\x9F"},  // capital sharp s is sharp s
+                                           FoldCase{"\xC3\x9F", "\xC3\x9F"},      // sharp s stays one letter
+                                           FoldCase{"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},  // Deseret, beyond the BMP
+                                           // longer than the eight bytes read at once, the growth past the end
+                                           FoldCase{"ABCDEFGHIJ\xC8\xBA\xC8\xBA\xC8\xBA",
+                                                    "abcdefghij\xE2\xB1\xA5\xE2\xB1\xA5\xE2\xB1\xA5"}));
 
 TEST(Folding, RefusesWhatIsNotUtf8) {
   std::string folded;
@@ -103,8 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // changes the length moves neither the line nor the column
                       HitCase{"jam", "\xE2\x84\xAA\xC3\xA9\n\xC8\xBA\xC8\xBA jam\n", 2, "\xC8\xBA\xC8\xBA jam", 3},
                       // code page 437 text, a code page 437 word
-                      HitCase{"\x9A" "ber", "x\n\x81" "ber\n", 2, "\xC3\xBC" "ber", 0},
-                      HitCase{"\xC3\x9C" "ber", "x\n\x81" "ber\n", 2, "\xC3\xBC" "ber", 0},
+                      HitCase{"\232ber", "x\n\201ber\n", 2, "\303\274ber", 0},
+                      HitCase{"\303\234ber", "x\n\201ber\n", 2, "\303\274ber", 0},
                       // a word across a line end is never a hit
                       HitCase{"a b", "a\nb\n", 0, "", 0}));
 

@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"\x82", "Caf\x82", true}, MatchCase{"\x82", "CAF\x90", true},
                       MatchCase{"\x90", "caf\x82", true}, MatchCase{"caf\x82", "CAF\x82", true},
                       // \x81 \x9a u and U umlaut, \xa4 \xa5 n and N tilde, \xe5 \xe4 sigma
-                      MatchCase{"\x81" "ber", "\x9a" "bersicht", true}, MatchCase{"SE\xa5OR", "se\xa4or", true},
+                      MatchCase{"\201ber", "\232bersicht", true}, MatchCase{"SE\xa5OR", "se\xa4or", true},
                       MatchCase{"\xe5", "\xe4", true},
                       // letters the code page has no capital of match only themselves
                       MatchCase{"\x85", "\x85", true}, MatchCase{"\x85", "A", false}, MatchCase{"\xe1", "SS", false},

@@ -1,5 +1,3 @@
-#include "search/find_in_texts.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +7,7 @@
 #include "index/index_file.h"
 #include "screen/prompts.h"
 #include "search/description_search.h"
+#include "search/find_in_texts.h"
 #include "support/catalogue_fixture.h"
 #include "support/printed_text.h"
 #include "support/zip_writer.h"
@@ -154,9 +153,7 @@ struct CaseCase {
   std::string shown;  // code page 437, on the hit row; empty where no hit
 };
 
-void PrintTo(const CaseCase& c, std::ostream* out) {
-  *out << quoted_text(c.typed) << " in " << quoted_text(c.text);
-}
+void PrintTo(const CaseCase& c, std::ostream* out) { *out << quoted_text(c.typed) << " in " << quoted_text(c.text); }
 
 class FindCases : public FindInTexts, public ::testing::WithParamInterface<CaseCase> {};
 
@@ -172,19 +169,18 @@ TEST_P(FindCases, IgnoreTheCaseOfEveryLetter) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FindCases,
-    ::testing::Values(
-        // UTF-8 texts; typed \x81 is u umlaut, \x90 capital E acute, \x82 small e acute
-        CaseCase{"\x81" "ber", "Die \xC3\x9C" "bersicht\n", "Die \x9A" "bersicht"},
-        CaseCase{"CAF\x90", "Caf\xC3\xA9 au lait\n", "Caf\x82 au lait"},
-        CaseCase{"caf\x82", "CAF\xC3\x89\n", "CAF\x90"},
-        // Greek: sigma finds its capital; letters the code page lacks show as "?"
-        CaseCase{"\xE5", "\xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1\n", "\xE4?\xED?\xE0"},
-        CaseCase{"e", "\xC3\xA9t\xC3\xA9\n", ""},  // e is not e acute
-        // not valid UTF-8: a text written on a PC, read as code page 437
-        CaseCase{"CAF\x90", "caf\x82 \xFF\n", "caf\x82 \xFF"},
-        CaseCase{"\x9A" "BER", "\x81" "ber alles\n", "\x81" "ber alles"}));
+INSTANTIATE_TEST_SUITE_P(Cases, FindCases,
+                         ::testing::Values(
+                             // UTF-8 texts; typed \x81 is u umlaut, \x90 capital E acute, \x82 small e acute
+                             CaseCase{"\201ber", "Die \303\234bersicht\n", "Die \232bersicht"},
+                             CaseCase{"CAF\x90", "Caf\xC3\xA9 au lait\n", "Caf\x82 au lait"},
+                             CaseCase{"caf\x82", "CAF\xC3\x89\n", "CAF\x90"},
+                             // Greek: sigma finds its capital; letters the code page lacks show as "?"
+                             CaseCase{"\xE5", "\xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1\n", "\xE4?\xED?\xE0"},
+                             CaseCase{"e", "\xC3\xA9t\xC3\xA9\n", ""},  // e is not e acute
+                             // not valid UTF-8: a text written on a PC, read as code page 437
+                             CaseCase{"CAF\x90", "caf\x82 \xFF\n", "caf\x82 \xFF"},
+                             CaseCase{"\232BER", "\201ber alles\n", "\201ber alles"}));
 
 // --- What cannot be searched ------------------------------------------------
 
@@ -240,13 +236,13 @@ TEST_P(NotAZipArchive, IsNamedOnTheMessageLineAndNothingRuns) {
   EXPECT_TRUE(shell.commands.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NotAZipArchive,
-    ::testing::Values(
-        NotZipCase{"KARDATA.7z", "7z\xBC\xAF\x27\x1C not zip at all",
-                   "   Cannot search data/KARDATA.7z: it is not a zip archive."},
-        NotZipCase{"kardata.ZIP", "plain words, no archive", "   Cannot search data/kardata.ZIP: it is not a zip archive."},
-        NotZipCase{"KARDATA", "ARJ\x60\xEA", "   Cannot search data/KARDATA: it is not a zip archive."}));
+INSTANTIATE_TEST_SUITE_P(Cases, NotAZipArchive,
+                         ::testing::Values(NotZipCase{"KARDATA.7z", "7z\xBC\xAF\x27\x1C not zip at all",
+                                                      "   Cannot search data/KARDATA.7z: it is not a zip archive."},
+                                           NotZipCase{"kardata.ZIP", "plain words, no archive",
+                                                      "   Cannot search data/kardata.ZIP: it is not a zip archive."},
+                                           NotZipCase{"KARDATA", "ARJ\x60\xEA",
+                                                      "   Cannot search data/KARDATA: it is not a zip archive."}));
 
 // --- The line shown -------------------------------------------------------
 
@@ -268,8 +264,7 @@ TEST_P(ShownLine, FitsItsColumnsWithTheWordInSight) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShownLine,
-    ::testing::Values(LineCase{"short jam", 6, 3, "short jam"},
-                      LineCase{"  \t jam\tand bread", 4, 3, "jam and bread"},
+    ::testing::Values(LineCase{"short jam", 6, 3, "short jam"}, LineCase{"  \t jam\tand bread", 4, 3, "jam and bread"},
                       LineCase{"jam and bread and butter and tea", 0, 3, "jam and bread and but..."},
                       LineCase{"a very long line that ends with jam", 32, 3, "...ith jam"},
                       LineCase{"a very long line that has the jam in the middle of it", 30, 3,

@@ -96,10 +96,9 @@ const std::unordered_map<char32_t, char>& code_page_of() {
 // The small letters 0x80 to 0xFF with a capital in the code page, and the
 // capital: ü é ä å ç æ ö ñ σ φ. The other small letters there (â à ê, ß, α
 // ...) have none.
-constexpr std::array<std::pair<uint8_t, uint8_t>, 10> kUpperHalfCapitals = {{
-    {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F}, {0x87, 0x80},
-    {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}, {0xE5, 0xE4}, {0xED, 0xE8},
-}};
+constexpr std::pair<uint8_t, uint8_t> kUpperHalfCapitals[] = {{0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
+                                                              {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5},
+                                                              {0xE5, 0xE4}, {0xED, 0xE8}};
 
 constexpr std::array<char, 256> make_capitals() {
   std::array<char, 256> capitals{};

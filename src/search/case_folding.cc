@@ -112,8 +112,6 @@ bool fold_utf8(std::string_view text, std::string& out) {
   return true;
 }
 
-std::string as_utf8(std::string_view bytes) {
-  return is_valid_utf8(bytes) ? std::string(bytes) : cp437_to_utf8(bytes);
-}
+std::string as_utf8(std::string_view bytes) { return is_valid_utf8(bytes) ? std::string(bytes) : cp437_to_utf8(bytes); }
 
 }  // namespace karvent

@@ -45,15 +45,17 @@ Catalogue read_catalogue(Program& program) {
 }
 
 std::string cannot_search_message(const std::string& archive_path, const std::string& cause) {
-  return fitted_line(std::string(kIndent) + "Cannot search " + utf8_to_cp437(archive_path) + ": " + utf8_to_cp437(cause) + ".",
-                     kLongestMessage);
+  return fitted_line(
+      std::string(kIndent) + "Cannot search " + utf8_to_cp437(archive_path) + ": " + utf8_to_cp437(cause) + ".",
+      kLongestMessage);
 }
 
 // "   2 texts not searched, damaged or over 64 MiB: 12 40", as many numbers
 // as the message line holds.
 std::string skipped_message(const std::vector<SkippedText>& skipped) {
-  std::string message = std::string(kIndent) + std::to_string(skipped.size()) + (skipped.size() == 1 ? " text" : " texts") +
-                        " not searched, damaged or over " + std::to_string(kLargestSearchedText >> 20) + " MiB:";
+  std::string message = std::string(kIndent) + std::to_string(skipped.size()) +
+                        (skipped.size() == 1 ? " text" : " texts") + " not searched, damaged or over " +
+                        std::to_string(kLargestSearchedText >> 20) + " MiB:";
   for (const SkippedText& text : skipped) {
     const std::string number = " " + std::to_string(text.number);
     if (message.size() + number.size() + 1 + kCut.size() > kLongestMessage) return message + " " + std::string(kCut);
@@ -100,8 +102,7 @@ void find_in_texts(Program& program) {
   const std::string word = without_surrounding_blanks(ask_line(program, kFindPrompt));
   if (word.empty()) return;
   const Catalogue catalogue = read_catalogue(program);
-  const TextFinding finding =
-      archive_path ? find_word(archive, catalogue.active, cp437_to_utf8(word)) : TextFinding{};
+  const TextFinding finding = archive_path ? find_word(archive, catalogue.active, cp437_to_utf8(word)) : TextFinding{};
   show_hits(program, finding, catalogue, word.size());
   if (!finding.skipped.empty()) show_message(program, skipped_message(finding.skipped));
 }

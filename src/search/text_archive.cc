@@ -33,8 +33,8 @@ bool exists(const std::string& utf8_path) {
 // names the archive it is given as KARDATA.
 bool names_an_archive(const std::string& name, const std::string& upper_stem) {
   const std::string upper = upper_cased(name);
-  return upper == upper_stem || (upper.size() > upper_stem.size() && upper.starts_with(upper_stem) &&
-                                 upper[upper_stem.size()] == '.');
+  return upper == upper_stem ||
+         (upper.size() > upper_stem.size() && upper.starts_with(upper_stem) && upper[upper_stem.size()] == '.');
 }
 
 // The first in name order, so that the same one is found every time.

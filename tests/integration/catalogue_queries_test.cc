@@ -29,11 +29,12 @@ class Queries : public ::testing::Test {
     put(index, 12, "Caf\x82 notes");  // code page 437, as the index holds it
     put(index, 40, "Empty");
     write_file(path("notes/KARVENT.KEY"), index);
-    write_file(path("notes/3"), "beans\r\nDie \xC3\x9C" "bersicht, May\r\n");
+    write_file(path("notes/3"), "beans\r\nDie \303\234bersicht, May\r\n");
     write_file(path("notes/12"), "caf\x82 au lait\r\n");  // written on a PC
     write_file(path("notes/40"), "");
-    write_file(path("notes/41"), "\xC3\xBC" "ber, but inactive\n");
-    EXPECT_EQ(run_through_shell("cd " + shell_quoted(path("notes").string()) + " && zip -q KARDATA 3 12 40 41 && rm 3 12 40 41")
+    write_file(path("notes/41"), "\303\274ber, but inactive\n");
+    EXPECT_EQ(run_through_shell("cd " + shell_quoted(path("notes").string()) +
+                                " && zip -q KARDATA 3 12 40 41 && rm 3 12 40 41")
                   .exit_status,
               0);
   }
@@ -85,26 +86,23 @@ TEST_P(QueryCases, PrintWhatTheyFindAndChangeNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, QueryCases,
-    ::testing::Values(
-        QueryCase{"--list", 0, "3\tGarden ideas\n12\tCaf\xC3\xA9 notes\n40\tEmpty\n", ""},
-        QueryCase{"--find \xC3\xBC" "ber", 0, "3\tGarden ideas\t2\tDie \xC3\x9C" "bersicht, May\n", ""},
-        QueryCase{"--find CAF\xC3\x89", 0, "12\tCaf\xC3\xA9 notes\t1\tcaf\xC3\xA9 au lait\n", ""},
-        QueryCase{"--find 'BEANS'", 0, "3\tGarden ideas\t1\tbeans\n", ""},
-        QueryCase{"--find quince", 1, "", ""},
-        QueryCase{"--show 12", 0, "caf\x82 au lait\r\n", ""},
-        QueryCase{"--show 40", 0, "", ""},
-        QueryCase{"--show 13", 1, "", "karvent: entry 13 is not in use (notes/KARVENT.KEY)\n"},
-        QueryCase{"--dir 2 --list", 0, "", ""},
-        QueryCase{"--find beans --dir 2", 1, "", ""},
-        QueryCase{"--show 3 --dir 2", 1, "", "karvent: entry 3 is not in use (recipes/KARVENT.KEY)\n"},
-        QueryCase{"--find", 2, "", "karvent: --find needs a value\n"},
-        QueryCase{"--find ''", 2, "", "karvent: --find needs a text to find\n"},
-        QueryCase{"--show 1000", 2, "", "karvent: --show takes an entry number from 1 to 999\n"},
-        QueryCase{"--show x12", 2, "", "karvent: --show takes an entry number from 1 to 999\n"},
-        QueryCase{"--dir 6 --list", 2, "", "karvent: --dir takes a data directory from 1 to 5\n"},
-        QueryCase{"--dir 2", 2, "", "karvent: --dir goes with --find, --list or --show\n"},
-        QueryCase{"--list --show 3", 2, "", "karvent: give one of --find, --list and --show\n"},
-        QueryCase{"--list extra", 2, "", "karvent: unknown argument: extra\n"}));
+    ::testing::Values(QueryCase{"--list", 0, "3\tGarden ideas\n12\tCaf\xC3\xA9 notes\n40\tEmpty\n", ""},
+                      QueryCase{"--find \303\274ber", 0, "3\tGarden ideas\t2\tDie \303\234bersicht, May\n", ""},
+                      QueryCase{"--find CAF\xC3\x89", 0, "12\tCaf\xC3\xA9 notes\t1\tcaf\xC3\xA9 au lait\n", ""},
+                      QueryCase{"--find 'BEANS'", 0, "3\tGarden ideas\t1\tbeans\n", ""},
+                      QueryCase{"--find quince", 1, "", ""}, QueryCase{"--show 12", 0, "caf\x82 au lait\r\n", ""},
+                      QueryCase{"--show 40", 0, "", ""},
+                      QueryCase{"--show 13", 1, "", "karvent: entry 13 is not in use (notes/KARVENT.KEY)\n"},
+                      QueryCase{"--dir 2 --list", 0, "", ""}, QueryCase{"--find beans --dir 2", 1, "", ""},
+                      QueryCase{"--show 3 --dir 2", 1, "", "karvent: entry 3 is not in use (recipes/KARVENT.KEY)\n"},
+                      QueryCase{"--find", 2, "", "karvent: --find needs a value\n"},
+                      QueryCase{"--find ''", 2, "", "karvent: --find needs a text to find\n"},
+                      QueryCase{"--show 1000", 2, "", "karvent: --show takes an entry number from 1 to 999\n"},
+                      QueryCase{"--show x12", 2, "", "karvent: --show takes an entry number from 1 to 999\n"},
+                      QueryCase{"--dir 6 --list", 2, "", "karvent: --dir takes a data directory from 1 to 5\n"},
+                      QueryCase{"--dir 2", 2, "", "karvent: --dir goes with --find, --list or --show\n"},
+                      QueryCase{"--list --show 3", 2, "", "karvent: give one of --find, --list and --show\n"},
+                      QueryCase{"--list extra", 2, "", "karvent: unknown argument: extra\n"}));
 
 TEST_F(Queries, WorkWhileACatalogueHoldsItsLocks) {
   LockHolder config_lock(path("KARVENT.CFG").string());
@@ -129,7 +127,7 @@ TEST_F(Queries, ADamagedTextIsNamedAndTheOthersAreStillSearched) {
 
 struct FailureCase {
   const char* arguments;
-  std::string file;   // replaced by `bytes`, or removed where empty
+  std::string file;  // replaced by `bytes`, or removed where empty
   std::string bytes;
   int exit_status;
   std::string err;
