@@ -89,7 +89,7 @@ void write_out(const std::string& text) { write_all_or_throw(STDOUT_FILENO, text
 
 [[noreturn]] void throw_cannot_read(const std::string& path, const std::string& cause) {
   throw FatalError(error_number::kAccessDenied,
-                   {"Cannot read " + path + ": " + cause + "; karvent reads zip archives only."},
+                   {"Cannot read " + path + ": " + cause + "."},
                    FatalError::Text::kUtf8);
 }
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +14,7 @@
 #include "base/fatal_error.h"
 #include "base/own_files.h"
 #include "base/whole_files.h"
+#include "search/zip_library.h"
 
 namespace karvent {
 namespace {
@@ -53,18 +53,21 @@ std::optional<std::string> other_archive_file(const std::string& utf8_prefix) {
   return utf8_prefix.substr(0, slash == std::string::npos ? 0 : slash + 1) + *first;
 }
 
+// Only called once TextArchive::open has found it loaded.
+const ZipLibrary& library() { return *zip_library(); }
+
 // A member open for reading, closed however the reading ends.
 using OpenMember = std::unique_ptr<zip_file_t, int (*)(zip_file_t*)>;
 
 OpenMember open_member(zip_t* archive, zip_uint64_t index) {
-  return OpenMember(zip_fopen_index(archive, index, 0), zip_fclose);
+  return OpenMember(library().fopen_index(archive, index, 0), library().fclose);
 }
 
 [[noreturn]] void throw_out_of_memory() { throw FatalError(error_number::kOutOfMemory); }
 
 std::string cause_of(zip_error_t* error) {
-  if (zip_error_code_zip(error) == ZIP_ER_MEMORY) throw_out_of_memory();
-  return zip_error_strerror(error);
+  if (library().error_code_zip(error) == ZIP_ER_MEMORY) throw_out_of_memory();
+  return library().error_strerror(error);
 }
 
 std::string too_large_cause() { return "larger than " + std::to_string(kLargestSearchedText >> 20) + " MiB"; }
@@ -97,11 +100,12 @@ std::optional<int> entry_number_of_member(std::string_view name) {
 }
 
 TextArchive::~TextArchive() {
-  if (zip_ != nullptr) zip_discard(zip_);
+  if (zip_ != nullptr) library().discard(zip_);
 }
 
 std::optional<std::string> TextArchive::open(const std::string& path) {
   path_ = path;
+  if (zip_library() == nullptr) return zip_library_problem();
   const int fd = open_for_reading(path);
   if (!is_regular_file(fd)) {
     ::close(fd);
@@ -109,14 +113,14 @@ std::optional<std::string> TextArchive::open(const std::string& path) {
   }
   ::fcntl(fd, F_SETFL, 0);
   int code = 0;
-  zip_ = zip_fdopen(fd, ZIP_RDONLY, &code);
+  zip_ = library().fdopen(fd, ZIP_RDONLY, &code);
   if (zip_ != nullptr) return std::nullopt;
   ::close(fd);
   if (code == ZIP_ER_NOZIP) return "it is not a zip archive";
   zip_error_t error;
-  zip_error_init_with_code(&error, code);
+  library().error_init_with_code(&error, code);
   std::string cause = "it is damaged (" + cause_of(&error) + ")";
-  zip_error_fini(&error);
+  library().error_fini(&error);
   return cause;
 }
 
@@ -124,9 +128,9 @@ void TextArchive::read_texts(const std::function<bool(int)>& wanted,
                              const std::function<void(int, std::string_view)>& take,
                              std::vector<SkippedText>& skipped) {
   std::vector<bool> seen(kHighestEntryNumber + 1);
-  const zip_int64_t members = zip_get_num_entries(zip_, 0);
+  const zip_int64_t members = library().get_num_entries(zip_, 0);
   for (zip_int64_t i = 0; i < members; ++i) {
-    const char* name = zip_get_name(zip_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    const char* name = library().get_name(zip_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
     const std::optional<int> number = name == nullptr ? std::nullopt : entry_number_of_member(name);
     // A second member of the same name is one no archiver extracts.
     if (!number || seen[*number] || !wanted(*number)) continue;
@@ -142,8 +146,8 @@ void TextArchive::read_texts(const std::function<bool(int)>& wanted,
 
 std::optional<std::string> TextArchive::read_member(zip_uint64_t index) {
   zip_stat_t stat;
-  zip_stat_init(&stat);
-  const bool size_known = zip_stat_index(zip_, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0;
+  library().stat_init(&stat);
+  const bool size_known = library().stat_index(zip_, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0;
   if (size_known && stat.size > kLargestSearchedText) return too_large_cause();
   const OpenMember file = open_member(zip_, index);
   if (!file) return archive_cause();
@@ -156,8 +160,8 @@ std::optional<std::string> TextArchive::read_member(zip_uint64_t index) {
   std::optional<std::string> cause;
   for (;;) {
     if (length_ == buffer_.size()) buffer_.resize(std::min<size_t>(buffer_.size() * 2, kLargestSearchedText + 1));
-    const zip_int64_t got = zip_fread(file.get(), buffer_.data() + length_, buffer_.size() - length_);
-    if (got < 0) cause = cause_of(zip_file_get_error(file.get()));
+    const zip_int64_t got = library().fread(file.get(), buffer_.data() + length_, buffer_.size() - length_);
+    if (got < 0) cause = cause_of(library().file_get_error(file.get()));
     if (got <= 0) break;
     length_ += static_cast<size_t>(got);
     if (length_ > kLargestSearchedText) {
@@ -169,14 +173,14 @@ std::optional<std::string> TextArchive::read_member(zip_uint64_t index) {
 }
 
 bool TextArchive::copy_text(int number, const std::function<void(std::string_view)>& take) {
-  const zip_int64_t index = zip_name_locate(zip_, std::to_string(number).c_str(), ZIP_FL_ENC_RAW);
+  const zip_int64_t index = library().name_locate(zip_, std::to_string(number).c_str(), ZIP_FL_ENC_RAW);
   if (index < 0) return false;
   const OpenMember file = open_member(zip_, static_cast<zip_uint64_t>(index));
   if (!file) throw_damaged(number, archive_cause());
   std::string piece(kPieceSize, '\0');
   for (;;) {
-    const zip_int64_t got = zip_fread(file.get(), piece.data(), piece.size());
-    if (got < 0) throw_damaged(number, cause_of(zip_file_get_error(file.get())));
+    const zip_int64_t got = library().fread(file.get(), piece.data(), piece.size());
+    if (got < 0) throw_damaged(number, cause_of(library().file_get_error(file.get())));
     if (got == 0) return true;
     take(std::string_view(piece.data(), static_cast<size_t>(got)));
   }
@@ -184,8 +188,8 @@ bool TextArchive::copy_text(int number, const std::function<void(std::string_vie
 
 // The archive's own error, cleared for the next member.
 std::string TextArchive::archive_cause() {
-  std::string cause = cause_of(zip_get_error(zip_));
-  zip_error_clear(zip_);
+  std::string cause = cause_of(library().get_error(zip_));
+  library().error_clear(zip_);
   return cause;
 }
 

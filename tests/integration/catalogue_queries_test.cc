@@ -156,11 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"--find x", "notes/KARVENT.KEY", "", 53,
                     "karvent: Cannot read notes/KARVENT.KEY: No such file or directory.\n"},
         FailureCase{"--find x", "notes/KARDATA.zip", "not an archive", 75,
-                    "karvent: Cannot read notes/KARDATA.zip: it is not a zip archive; karvent reads zip archives "
-                    "only.\n"},
+                    "karvent: Cannot read notes/KARDATA.zip: it is not a zip archive.\n"},
         FailureCase{"--show 3", "notes/KARDATA.zip", "PK\x03\x04 cut short", 75,
-                    "karvent: Cannot read notes/KARDATA.zip: it is not a zip archive; karvent reads zip archives "
-                    "only.\n"}));
+                    "karvent: Cannot read notes/KARDATA.zip: it is not a zip archive.\n"}));
 
 }  // namespace
 }  // namespace karvent
