@@ -75,7 +75,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "zip, unzip")
+# libzip is loaded only when F, --find or --show first reads an archive, so
+# no link names it for shlibdeps to find.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "zip, unzip, libzip4")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "less")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_CURRENT_BINARY_DIR}/package)

@@ -14,12 +14,64 @@ CommandLine usage_error(std::string problem) {
   return command_line;
 }
 
+bool is_query_option(std::string_view option) {
+  return option == "--find" || option == "--list" || option == "--show" || option == "--dir";
+}
+
+// 1 to `highest`, written in decimal digits only; 0 where it is not.
+int small_number(std::string_view text, int highest) {
+  if (text.empty() || text.size() > 3) return 0;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
+  }
+  return value <= highest ? value : 0;
+}
+
+// --find TEXT, --list or --show N, and --dir N before or after it.
+CommandLine read_query(int argc, const char* const* argv) {
+  CommandLine command_line;
+  bool asked = false;
+  bool directory_given = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view option = argv[i];
+    const bool takes_value = option != "--list";
+    if (!is_query_option(option)) return usage_error("unknown argument: " + std::string(option));
+    if (takes_value && i + 1 >= argc) return usage_error(std::string(option) + " needs a value");
+    const std::string_view value = takes_value ? argv[++i] : "";
+    if (option == "--dir") {
+      if (directory_given) return usage_error("--dir is given twice");
+      directory_given = true;
+      command_line.data_directory = small_number(value, 5);
+      if (command_line.data_directory == 0) return usage_error("--dir takes a data directory from 1 to 5");
+      continue;
+    }
+    if (asked) return usage_error("give one of --find, --list and --show");
+    asked = true;
+    if (option == "--find") {
+      if (value.empty()) return usage_error("--find needs a text to find");
+      command_line.action = Action::kFind;
+      command_line.find_text = value;
+    } else if (option == "--list") {
+      command_line.action = Action::kList;
+    } else {
+      command_line.shown_number = small_number(value, 999);
+      if (command_line.shown_number == 0) return usage_error("--show takes an entry number from 1 to 999");
+      command_line.action = Action::kShow;
+    }
+  }
+  if (!asked) return usage_error("--dir goes with --find, --list or --show");
+  return command_line;
+}
+
 }  // namespace
 
 CommandLine read_command_line(int argc, const char* const* argv) {
   CommandLine command_line;
   if (argc <= 1) return command_line;
   const std::string_view option = argv[1];
+  if (is_query_option(option)) return read_query(argc, argv);
   const int operands = argc - 2;
   if (option == "--from-dos") {
     if (operands > 1) return usage_error("--from-dos takes at most one DOS directory");
@@ -46,8 +98,17 @@ std::string usage_text() {
          "       karvent --from-dos [DOS-DIRECTORY]\n"
          "                         convert, in place, a catalogue copied from DOS\n"
          "                         (DOS-DIRECTORY: where it was, e.g. 'C:\\KARVENT')\n"
+         "       karvent --find TEXT [--dir N]\n"
+         "                         for each text holding TEXT (any case): its entry,\n"
+         "                         description, first such line's number and the line\n"
+         "       karvent --list [--dir N]\n"
+         "                         the active entries: number and description\n"
+         "       karvent --show N [--dir N]\n"
+         "                         text N as stored (all three only read the catalogue\n"
+         "                         of this directory; --dir N: its data directory N)\n"
          "       karvent --help    show this help (also -h)\n"
          "       karvent --version show the version (also -V)\n"
+         "In the catalogue, F finds a word in the texts, as S does in the descriptions.\n"
          "See man karvent for the commands, the configuration and the files.\n";
 }
 

@@ -14,6 +14,9 @@ enum class Action {
   kVersion,       // --version, -V: one line, exit 0
   kInit,          // --init: a new catalogue in the working directory
   kFromDos,       // --from-dos [DOS-DIRECTORY]: convert a catalogue copied from DOS
+  kFind,          // --find TEXT [--dir N]: the texts that hold TEXT, one line each
+  kList,          // --list [--dir N]: the active entries, one a line
+  kShow,          // --show N [--dir N]: text N on standard output, as stored
   kUsageError,    // anything else: usage on standard error, exit 2
 };
 
@@ -21,6 +24,9 @@ struct CommandLine {
   Action action = Action::kRunCatalogue;
   std::optional<std::string> dos_directory;  // --from-dos 'C:\KARVENT'
   std::string problem;                       // for kUsageError: one line that says what is wrong
+  std::string find_text;                     // --find TEXT, as given
+  int shown_number = 0;                      // --show N, 1 to 999
+  int data_directory = 1;                    // --dir N, 1 to 5: the catalogue's data directory N
 };
 
 CommandLine read_command_line(int argc, const char* const* argv);

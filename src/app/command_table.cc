@@ -10,13 +10,14 @@
 #include "index/initialise_index.h"
 #include "screen/paging.h"
 #include "search/description_search.h"
+#include "search/find_in_texts.h"
 
 namespace karvent {
 namespace {
 
 void quit(Program& program) { program.quit = true; }
 
-constexpr std::array<Command, 17> kCommands = {{
+constexpr std::array<Command, 18> kCommands = {{
     {"D", page_down},
     {"U", page_up},
     {"N", choose_first_shown_number},
@@ -34,6 +35,8 @@ constexpr std::array<Command, 17> kCommands = {{
     {"O", run_dos_command},
     {"H", show_help},
     {"Q", quit},
+    // Beyond the commands of the prompt and the help screen: finds a word in the texts.
+    {"F", find_in_texts},
 }};
 
 }  // namespace

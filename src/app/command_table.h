@@ -12,7 +12,8 @@ struct Command {
   void (*run)(Program&);
 };
 
-// The seventeen commands in the order the reply is compared with them.
+// The commands in the order the reply is compared with them: the seventeen
+// of the command prompt, then F.
 std::span<const Command> command_table();
 
 }  // namespace karvent

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/catalogue_queries.h"
 #include "app/command_line.h"
 #include "app/program.h"
 #include "app/program_run.h"
@@ -101,6 +102,10 @@ int main(int argc, char** argv) {
       return init_catalogue(out, err);
     case Action::kFromDos:
       return convert_from_dos(command_line.dos_directory, out, err);
+    case Action::kFind:
+    case Action::kList:
+    case Action::kShow:
+      return run_query(command_line, err);
     case Action::kUsageError:
     case Action::kRunCatalogue:
       break;

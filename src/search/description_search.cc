@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "app/program.h"
-#include "base/ascii.h"
-#include "screen/list_page.h"
+#include "base/cp437.h"
 #include "screen/prompts.h"
+#include "search/results_screen.h"
 
 namespace karvent {
 namespace {
@@ -16,19 +16,14 @@ constexpr int kPromptRow = 22;
 constexpr int kSearchTextColumn = 17;
 constexpr int kFromColumn = 32;
 constexpr int kToColumn = 52;
-constexpr int kResultsPromptRow = 23;
-constexpr int kResultsPromptColumn = 10;
-constexpr int kHitsPerScreen = 14;  // rows 7 to 20
 
 constexpr std::string_view kSearchStringLabel = "Search string: ";
 constexpr std::string_view kSearchAllPrompt = " Search ALL Y/N:";
 constexpr std::string_view kFromPrompt = " Search from:   ";
 constexpr std::string_view kToPrompt = " To:   ";
-constexpr std::string_view kResultsPrompt = "            HIT Enter to continue: ";
-constexpr std::string_view kColumnHeading = "      Number           Description";
 
 struct SearchRequest {
-  std::string capitals;  // the search text, a to z made capitals
+  std::string capitals;  // the search text in capitals, accented letters included
   int first = 1;
   int last = kCapacity;
 };
@@ -64,7 +59,7 @@ std::optional<SearchRequest> ask_search(Program& program) {
     program.console.locate(kPromptRow, 1);
     program.console.print_line(kSearchStringLabel);
     program.console.locate(kPromptRow, kSearchTextColumn);
-    SearchRequest request{upper_cased(ask_field(program, ""))};
+    SearchRequest request{cp437_upper_cased(ask_field(program, ""))};
     if (request.capitals.empty()) return std::nullopt;
     clear_prompt_line(program);
     program.console.locate(kPromptRow, 1);
@@ -80,43 +75,19 @@ std::optional<SearchRequest> ask_search(Program& program) {
   }
 }
 
-void start_results_screen(Program& program) {
-  show_header_line(program);
-  set_colour(program, 3);
-  program.console.end_line();
-  program.console.end_line();
-  program.console.print_line(kColumnHeading);
-  program.console.end_line();
-}
-
-void wait_at_results_prompt(Program& program) {
-  set_colour(program, 14);
-  program.console.locate(kResultsPromptRow, kResultsPromptColumn);
-  ask_field(program, kResultsPrompt);
-}
-
 void list_hits(Program& program, const SearchRequest& request) {
-  start_results_screen(program);
-  int hits_on_screen = 0;
-  bool found = false;
+  ResultsScreen results(program);
   for (int n = request.first; n <= request.last; ++n) {
     program.index.read(n);
     const std::string description = program.index.description();
     // Named, not a temporary: GCC 12 at -O3 takes find() on a temporary for
     // a use after free (a false positive that -Werror would stop on).
-    const std::string capitals = upper_cased(description);
-    if (capitals.find(request.capitals) == std::string::npos) continue;
-    program.console.print_line(hit_line_text(n, description));
-    found = true;
-    if (++hits_on_screen == kHitsPerScreen) {
-      wait_at_results_prompt(program);
-      hits_on_screen = 0;
-      start_results_screen(program);
+    const std::string capitals = cp437_upper_cased(description);
+    if (capitals.find(request.capitals) != std::string::npos) {
+      results.add(hit_line_text(n, description));
     }
   }
-  // A screen break right after the last hit leaves only the headings, and
-  // the user has already answered for those hits.
-  if (hits_on_screen > 0 || !found) wait_at_results_prompt(program);
+  results.finish();
 }
 
 }  // namespace

@@ -1,0 +1,175 @@
+#include "app/catalogue_queries.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/config_file.h"
+#include "base/cp437.h"
+#include "base/fatal_error.h"
+#include "base/file_descriptor.h"
+#include "base/own_files.h"
+#include "base/whole_files.h"
+#include "index/index_file.h"
+#include "search/case_folding.h"
+#include "search/text_archive.h"
+#include "search/text_finding.h"
+
+namespace karvent {
+namespace {
+
+constexpr int kHighestEntryNumber = 999;
+// Eleven lines of the longest kind with their line ends: a longer file is
+// not read further (the parser then names the over-long line).
+constexpr size_t kLongestConfigFile = kConfigLineCount * (kLongestConfigLine + 2) + 1;
+constexpr size_t kIndexFileSize = static_cast<size_t>(kHighestEntryNumber) * kRecordSize;
+
+// Up to `limit` bytes of the file; a missing one is error 53, as the
+// catalogue has it.
+std::string read_at_most(const std::string& path, size_t limit) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid() && errno == ENOENT) {
+    throw FatalError(error_number::kFileNotFound, file_failure_advice(ENOENT, "read", path), FatalError::Text::kUtf8);
+  }
+  if (!fd.valid()) throw_for_file(errno, "read", path);
+  std::string bytes(limit, '\0');
+  size_t length = 0;
+  while (length < limit) {
+    const ssize_t got = ::read(fd.get(), bytes.data() + length, limit - length);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw_for_file(errno, "read", path);
+    if (got == 0) break;
+    length += static_cast<size_t>(got);
+  }
+  bytes.resize(length);
+  return bytes;
+}
+
+// The index of the data directory asked for, read once; a record past the
+// end of the file is an unwritten one, as the catalogue reads it.
+struct Catalogue {
+  std::string prefix;      // the data directory, code page 437
+  std::string index_path;  // UTF-8
+  std::string records;
+
+  bool active(int n) const {
+    const size_t at = static_cast<size_t>(n - 1) * kRecordSize;
+    return at < records.size() && records[at] == 'Y';
+  }
+  // UTF-8, without the padding; no byte of it can move the terminal.
+  std::string description(int n) const {
+    std::string text = records.substr(static_cast<size_t>(n - 1) * kRecordSize + 1, kDescriptionWidth);
+    text.erase(text.find_last_not_of(std::string(" \0", 2)) + 1);
+    return cp437_to_screen(text, true);
+  }
+};
+
+Catalogue read_catalogue(int data_directory) {
+  const std::string config_path = cp437_to_utf8(own_file_path("", kConfigFileName));
+  const ConfigLines lines = parse_config_lines(read_at_most(config_path, kLongestConfigFile));
+  Catalogue catalogue;
+  catalogue.prefix = lines[config_line_of(data_directory) - 1];
+  catalogue.index_path = cp437_to_utf8(own_file_path(catalogue.prefix, kIndexFileName));
+  catalogue.records = read_at_most(catalogue.index_path, kIndexFileSize);
+  return catalogue;
+}
+
+std::vector<bool> active_entries(const Catalogue& catalogue) {
+  std::vector<bool> active(kHighestEntryNumber + 1);
+  for (int n = 1; n <= kHighestEntryNumber; ++n) active[n] = catalogue.active(n);
+  return active;
+}
+
+void write_out(const std::string& text) { write_all_or_throw(STDOUT_FILENO, text, "standard output"); }
+
+[[noreturn]] void throw_cannot_read(const std::string& path, const std::string& cause) {
+  throw FatalError(error_number::kAccessDenied,
+                   {"Cannot read " + path + ": " + cause + "."},
+                   FatalError::Text::kUtf8);
+}
+
+// The archive open, or nothing where the data directory has none yet.
+std::optional<std::string> open_archive(const Catalogue& catalogue, TextArchive& archive) {
+  std::optional<std::string> path = data_archive_file(catalogue.prefix);
+  if (!path) return std::nullopt;
+  if (const std::optional<std::string> cause = archive.open(*path)) throw_cannot_read(*path, *cause);
+  return path;
+}
+
+int list_entries(const CommandLine& command_line) {
+  const Catalogue catalogue = read_catalogue(command_line.data_directory);
+  std::string out;
+  for (int n = 1; n <= kHighestEntryNumber; ++n) {
+    if (catalogue.active(n)) out += std::to_string(n) + "\t" + catalogue.description(n) + "\n";
+  }
+  write_out(out);
+  return 0;
+}
+
+int find_in_texts(const CommandLine& command_line, std::ostream& err) {
+  const Catalogue catalogue = read_catalogue(command_line.data_directory);
+  TextArchive archive;
+  const std::optional<std::string> path = open_archive(catalogue, archive);
+  if (!path) return 1;
+  const TextFinding finding = find_word(archive, active_entries(catalogue), as_utf8(command_line.find_text));
+  for (const SkippedText& skipped : finding.skipped) {
+    err << "karvent: " << *path << ": text " << skipped.number << " not searched: " << skipped.cause << "\n";
+  }
+  std::string out;
+  for (const TextHit& hit : finding.hits) {
+    out += std::to_string(hit.number) + "\t" + catalogue.description(hit.number) + "\t" +
+           std::to_string(hit.first_line.line_number) + "\t" + hit.first_line.line + "\n";
+  }
+  write_out(out);
+  return finding.hits.empty() ? 1 : 0;
+}
+
+int show_text(const CommandLine& command_line, std::ostream& err) {
+  const int n = command_line.shown_number;
+  const Catalogue catalogue = read_catalogue(command_line.data_directory);
+  if (!catalogue.active(n)) {
+    err << "karvent: entry " << n << " is not in use (" << catalogue.index_path << ")\n";
+    return 1;
+  }
+  TextArchive archive;
+  const std::optional<std::string> path = open_archive(catalogue, archive);
+  if (!path || !archive.copy_text(n, [](std::string_view piece) { write_out(std::string(piece)); })) {
+    err << "karvent: no text " << n << " in "
+        << (path ? *path : cp437_to_utf8(catalogue.prefix + std::string(kArchiveFileName))) << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+int run(const CommandLine& command_line, std::ostream& err) {
+  switch (command_line.action) {
+    case Action::kFind:
+      return find_in_texts(command_line, err);
+    case Action::kShow:
+      return show_text(command_line, err);
+    default:
+      return list_entries(command_line);
+  }
+}
+
+}  // namespace
+
+int run_query(const CommandLine& command_line, std::ostream& err) {
+  try {
+    return run(command_line, err);
+  } catch (const FatalError& failure) {
+    for (const std::string& line : failure.utf8_advice()) err << "karvent: " << line << "\n";
+    if (failure.utf8_advice().empty()) err << "karvent: " << failure.what() << "\n";
+    return failure.number();
+  } catch (const std::bad_alloc&) {
+    err << "karvent: out of memory\n";
+    return error_number::kOutOfMemory;
+  }
+}
+
+}  // namespace karvent

@@ -1,0 +1,110 @@
+#include "search/find_in_texts.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "app/program.h"
+#include "base/cp437.h"
+#include "base/fitted_text.h"
+#include "screen/prompts.h"
+#include "search/description_search.h"
+#include "search/results_screen.h"
+#include "search/text_archive.h"
+#include "search/text_finding.h"
+
+namespace karvent {
+namespace {
+
+constexpr int kPromptRow = 22;
+constexpr std::string_view kFindPrompt = "Find in texts: ";
+constexpr std::string_view kCut = "...";
+constexpr std::string_view kIndent = "   ";  // where the catalogue's messages start
+// Characters of the line shown before the word, where it is cut in front.
+constexpr size_t kLeadBeforeWord = 4;
+
+std::string without_surrounding_blanks(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+struct Catalogue {
+  std::vector<bool> active = std::vector<bool>(kCapacity + 1);
+  std::vector<std::string> descriptions = std::vector<std::string>(kCapacity + 1);
+};
+
+Catalogue read_catalogue(Program& program) {
+  Catalogue catalogue;
+  for (int n = 1; n <= kCapacity; ++n) {
+    program.index.read(n);
+    catalogue.active[n] = program.index.status() == 'Y';
+    catalogue.descriptions[n] = program.index.description();
+  }
+  return catalogue;
+}
+
+std::string cannot_search_message(const std::string& archive_path, const std::string& cause) {
+  return fitted_line(
+      std::string(kIndent) + "Cannot search " + utf8_to_cp437(archive_path) + ": " + utf8_to_cp437(cause) + ".",
+      kLongestMessage);
+}
+
+// "   2 texts not searched, damaged or over 64 MiB: 12 40", as many numbers
+// as the message line holds.
+std::string skipped_message(const std::vector<SkippedText>& skipped) {
+  std::string message = std::string(kIndent) + std::to_string(skipped.size()) +
+                        (skipped.size() == 1 ? " text" : " texts") + " not searched, damaged or over " +
+                        std::to_string(kLargestSearchedText >> 20) + " MiB:";
+  for (const SkippedText& text : skipped) {
+    const std::string number = " " + std::to_string(text.number);
+    if (message.size() + number.size() + 1 + kCut.size() > kLongestMessage) return message + " " + std::string(kCut);
+    message += number;
+  }
+  return message;
+}
+
+void show_hits(Program& program, const TextFinding& finding, const Catalogue& catalogue, size_t word_length) {
+  ResultsScreen results(program);
+  for (const TextHit& hit : finding.hits) {
+    results.add(hit_line_text(hit.number, catalogue.descriptions[hit.number]) + "  " +
+                shown_line(hit.first_line, word_length, kFoundLineRoom));
+  }
+  results.finish();
+}
+
+}  // namespace
+
+std::string shown_line(const LineHit& hit, size_t word_length, size_t room) {
+  std::string line = utf8_to_cp437(hit.line);
+  std::replace(line.begin(), line.end(), '\t', ' ');
+  const size_t lead = std::min(line.find_first_not_of(' '), line.size());
+  line.erase(0, lead);
+  const size_t column = hit.column > lead ? hit.column - lead : 0;
+  if (line.size() <= room) return line;
+  if (column + word_length + kCut.size() <= room) return line.substr(0, room - kCut.size()) + std::string(kCut);
+  std::string shown = std::string(kCut) + line.substr(column > kLeadBeforeWord ? column - kLeadBeforeWord : 0);
+  if (shown.size() <= room) return shown;
+  return shown.substr(0, room - kCut.size()) + std::string(kCut);
+}
+
+void find_in_texts(Program& program) {
+  const std::optional<std::string> archive_path = data_archive_file(program.current_data_directory);
+  TextArchive archive;
+  if (archive_path) {
+    if (const std::optional<std::string> cause = archive.open(*archive_path)) {
+      show_message(program, cannot_search_message(*archive_path, *cause));
+      return;
+    }
+  }
+  set_colour(program, 14);
+  program.console.locate(kPromptRow, 1);
+  const std::string word = without_surrounding_blanks(ask_line(program, kFindPrompt));
+  if (word.empty()) return;
+  const Catalogue catalogue = read_catalogue(program);
+  const TextFinding finding = archive_path ? find_word(archive, catalogue.active, cp437_to_utf8(word)) : TextFinding{};
+  show_hits(program, finding, catalogue, word.size());
+  if (!finding.skipped.empty()) show_message(program, skipped_message(finding.skipped));
+}
+
+}  // namespace karvent

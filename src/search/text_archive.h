@@ -1,0 +1,71 @@
+// The data archive read in place, read-only, by the catalogue itself (not
+// through the archiver): the texts that F searches and --show prints. It is
+// never written, and no shell command runs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct zip;
+
+namespace karvent {
+
+// A text larger than this is not searched: no note comes near it, and the
+// whole text is held in memory while it is searched.
+constexpr std::uint64_t kLargestSearchedText = std::uint64_t{64} << 20;
+
+// The data archive of the data directory `prefix` (code page 437), as a
+// UTF-8 path: the zip
+// archive KARDATA.zip in any case, else a file the user's own archiver made
+// (KARDATA, or KARDATA with any extension); nothing where there is none,
+// before the first text is stored.
+std::optional<std::string> data_archive_file(std::string_view prefix);
+
+// A member that was not read, and why (UTF-8).
+struct SkippedText {
+  int number = 0;
+  std::string cause;
+};
+
+class TextArchive {
+ public:
+  TextArchive() = default;
+  ~TextArchive();
+  TextArchive(const TextArchive&) = delete;
+  TextArchive& operator=(const TextArchive&) = delete;
+
+  // Opens `path` (UTF-8) for reading. Where it is not a zip archive, or one
+  // too damaged to list its members, the cause (UTF-8); nothing when it is
+  // open. A file that cannot be read at all throws FatalError.
+  std::optional<std::string> open(const std::string& path);
+
+  // Gives every member named by an entry number that `wanted` takes, in
+  // the archive's order, to `take`, whole. A damaged member, and one larger
+  // than kLargestSearchedText, goes to `skipped` instead.
+  void read_texts(const std::function<bool(int)>& wanted, const std::function<void(int, std::string_view)>& take,
+                  std::vector<SkippedText>& skipped);
+
+  // Member `number` in pieces, as stored, to `take`. False where the archive
+  // holds none; a damaged one throws FatalError once its cause is known.
+  bool copy_text(int number, const std::function<void(std::string_view)>& take);
+
+ private:
+  // The member at `index` into buffer_, or why it could not be.
+  std::optional<std::string> read_member(std::uint64_t index);
+  std::string archive_cause();
+  [[noreturn]] void throw_damaged(int number, const std::string& cause) const;
+
+  ::zip* zip_ = nullptr;
+  std::string path_;
+  std::string buffer_;  // the text being read, kept for the next
+  size_t length_ = 0;   // of the text in buffer_
+};
+
+// The entry number a member's name gives ("12"), or nothing.
+std::optional<int> entry_number_of_member(std::string_view name);
+
+}  // namespace karvent

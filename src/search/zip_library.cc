@@ -1,0 +1,58 @@
+#include "search/zip_library.h"
+
+#include <dlfcn.h>
+
+namespace karvent {
+namespace {
+
+template <typename Function>
+bool bind(void* handle, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(::dlsym(handle, name));
+  return function != nullptr;
+}
+
+bool bind_all(void* handle, ZipLibrary& zip) {
+  return bind(handle, "zip_fdopen", zip.fdopen) && bind(handle, "zip_discard", zip.discard) &&
+         bind(handle, "zip_get_num_entries", zip.get_num_entries) && bind(handle, "zip_get_name", zip.get_name) &&
+         bind(handle, "zip_name_locate", zip.name_locate) && bind(handle, "zip_stat_init", zip.stat_init) &&
+         bind(handle, "zip_stat_index", zip.stat_index) && bind(handle, "zip_fopen_index", zip.fopen_index) &&
+         bind(handle, "zip_fread", zip.fread) && bind(handle, "zip_fclose", zip.fclose) &&
+         bind(handle, "zip_get_error", zip.get_error) && bind(handle, "zip_file_get_error", zip.file_get_error) &&
+         bind(handle, "zip_error_clear", zip.error_clear) &&
+         bind(handle, "zip_error_init_with_code", zip.error_init_with_code) &&
+         bind(handle, "zip_error_fini", zip.error_fini) && bind(handle, "zip_error_code_zip", zip.error_code_zip) &&
+         bind(handle, "zip_error_strerror", zip.error_strerror);
+}
+
+struct Loaded {
+  ZipLibrary zip{};
+  bool usable = false;
+  std::string problem;
+};
+
+Loaded load() {
+  Loaded loaded;
+  // Never unloaded: the program reads archives until it ends.
+  void* handle = ::dlopen(KARVENT_LIBZIP_SONAME, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    loaded.problem = std::string("cannot load ") + KARVENT_LIBZIP_SONAME + " (" + ::dlerror() + ")";
+  } else if (!bind_all(handle, loaded.zip)) {
+    loaded.problem = std::string(KARVENT_LIBZIP_SONAME) + " lacks a function karvent uses";
+  } else {
+    loaded.usable = true;
+  }
+  return loaded;
+}
+
+const Loaded& loaded() {
+  static const Loaded library = load();
+  return library;
+}
+
+}  // namespace
+
+const ZipLibrary* zip_library() { return loaded().usable ? &loaded().zip : nullptr; }
+
+const std::string& zip_library_problem() { return loaded().problem; }
+
+}  // namespace karvent

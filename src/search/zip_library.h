@@ -1,0 +1,38 @@
+// libzip, loaded when the data archive is first read rather than when the
+// program starts: it brings the system's crypto library with it, and
+// loading that at every start would make the catalogue's start-up (and
+// --list, which reads no archive) take twice as long.
+#pragma once
+
+#include <zip.h>
+
+#include <string>
+
+namespace karvent {
+
+struct ZipLibrary {
+  decltype(&::zip_fdopen) fdopen;
+  decltype(&::zip_discard) discard;
+  decltype(&::zip_get_num_entries) get_num_entries;
+  decltype(&::zip_get_name) get_name;
+  decltype(&::zip_name_locate) name_locate;
+  decltype(&::zip_stat_init) stat_init;
+  decltype(&::zip_stat_index) stat_index;
+  decltype(&::zip_fopen_index) fopen_index;
+  decltype(&::zip_fread) fread;
+  decltype(&::zip_fclose) fclose;
+  decltype(&::zip_get_error) get_error;
+  decltype(&::zip_file_get_error) file_get_error;
+  decltype(&::zip_error_clear) error_clear;
+  decltype(&::zip_error_init_with_code) error_init_with_code;
+  decltype(&::zip_error_fini) error_fini;
+  decltype(&::zip_error_code_zip) error_code_zip;
+  decltype(&::zip_error_strerror) error_strerror;
+};
+
+// The library, loaded on the first call of either; nothing where it cannot
+// be loaded, and then the problem says why.
+const ZipLibrary* zip_library();
+const std::string& zip_library_problem();
+
+}  // namespace karvent

@@ -1,0 +1,164 @@
+// --find, --list and --show of the real program on a catalogue made by
+// --init, its texts stored by the real zip: what each prints where, its exit
+// status, that it works while a catalogue holds the locks, and that it
+// never changes a file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/lock_holder.h"
+#include "support/real_catalogue.h"
+#include "support/zip_writer.h"
+
+namespace karvent {
+namespace {
+
+struct Ran {
+  ProcessEnd end;
+  std::string out;
+  std::string err;
+};
+
+class Queries : public ::testing::Test {
+ protected:
+  Queries() {
+    EXPECT_EQ(run("--init").end.exit_status, 0);
+    std::string index = read_file(path("notes/KARVENT.KEY"));
+    put(index, 3, "Garden ideas");
+    put(index, 12, "Caf\x82 notes");  // code page 437, as the index holds it
+    put(index, 40, "Empty");
+    write_file(path("notes/KARVENT.KEY"), index);
+    write_file(path("notes/3"), "beans\r\nDie \303\234bersicht, May\r\n");
+    write_file(path("notes/12"), "caf\x82 au lait\r\n");  // written on a PC
+    write_file(path("notes/40"), "");
+    write_file(path("notes/41"), "\303\274ber, but inactive\n");
+    EXPECT_EQ(run_through_shell("cd " + shell_quoted(path("notes").string()) +
+                                " && zip -q KARDATA 3 12 40 41 && rm 3 12 40 41")
+                  .exit_status,
+              0);
+  }
+
+  std::filesystem::path path(const std::string& name) const { return catalogue.path_of(name); }
+
+  static void put(std::string& index, int n, const std::string& description) {
+    index.replace(static_cast<size_t>(n - 1) * 31, 31, index_record('Y', description));
+  }
+
+  Ran run(const std::string& arguments) const {
+    const std::string out = catalogue.outside("stdout").string();
+    const std::string err = catalogue.outside("stderr").string();
+    Ran ran;
+    ran.end = run_through_shell("cd " + shell_quoted(catalogue.working_directory().string()) + " && exec " +
+                                shell_quoted(KARVENT_PATH) + " " + arguments + " < /dev/null > " + shell_quoted(out) +
+                                " 2> " + shell_quoted(err));
+    ran.out = read_file(out);
+    ran.err = read_file(err);
+    return ran;
+  }
+
+  RealCatalogue catalogue;
+};
+
+struct QueryCase {
+  const char* arguments;
+  int exit_status;
+  std::string out;
+  std::string err;
+};
+
+void PrintTo(const QueryCase& c, std::ostream* out) { *out << c.arguments; }
+
+class QueryCases : public Queries, public ::testing::WithParamInterface<QueryCase> {};
+
+TEST_P(QueryCases, PrintWhatTheyFindAndChangeNothing) {
+  const FileTree before = files_under(catalogue.working_directory());
+  const Ran ran = run(GetParam().arguments);
+  EXPECT_EQ(ran.end.exit_status, GetParam().exit_status);
+  EXPECT_EQ(ran.out, GetParam().out);
+  if (GetParam().exit_status == 2) {
+    EXPECT_EQ(ran.err.substr(0, ran.err.find('\n') + 1), GetParam().err);
+  } else {
+    EXPECT_EQ(ran.err, GetParam().err);
+  }
+  EXPECT_EQ(files_under(catalogue.working_directory()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QueryCases,
+    ::testing::Values(QueryCase{"--list", 0, "3\tGarden ideas\n12\tCaf\xC3\xA9 notes\n40\tEmpty\n", ""},
+                      QueryCase{"--find \303\274ber", 0, "3\tGarden ideas\t2\tDie \303\234bersicht, May\n", ""},
+                      QueryCase{"--find CAF\xC3\x89", 0, "12\tCaf\xC3\xA9 notes\t1\tcaf\xC3\xA9 au lait\n", ""},
+                      QueryCase{"--find 'BEANS'", 0, "3\tGarden ideas\t1\tbeans\n", ""},
+                      QueryCase{"--find quince", 1, "", ""}, QueryCase{"--show 12", 0, "caf\x82 au lait\r\n", ""},
+                      QueryCase{"--show 40", 0, "", ""},
+                      QueryCase{"--show 13", 1, "", "karvent: entry 13 is not in use (notes/KARVENT.KEY)\n"},
+                      QueryCase{"--dir 2 --list", 0, "", ""}, QueryCase{"--find beans --dir 2", 1, "", ""},
+                      QueryCase{"--show 3 --dir 2", 1, "", "karvent: entry 3 is not in use (recipes/KARVENT.KEY)\n"},
+                      QueryCase{"--find", 2, "", "karvent: --find needs a value\n"},
+                      QueryCase{"--find ''", 2, "", "karvent: --find needs a text to find\n"},
+                      QueryCase{"--show 1000", 2, "", "karvent: --show takes an entry number from 1 to 999\n"},
+                      QueryCase{"--show x12", 2, "", "karvent: --show takes an entry number from 1 to 999\n"},
+                      QueryCase{"--dir 6 --list", 2, "", "karvent: --dir takes a data directory from 1 to 5\n"},
+                      QueryCase{"--dir 2", 2, "", "karvent: --dir goes with --find, --list or --show\n"},
+                      QueryCase{"--list --show 3", 2, "", "karvent: give one of --find, --list and --show\n"},
+                      QueryCase{"--list extra", 2, "", "karvent: unknown argument: extra\n"}));
+
+TEST_F(Queries, WorkWhileACatalogueHoldsItsLocks) {
+  LockHolder config_lock(path("KARVENT.CFG").string());
+  LockHolder index_lock(path("notes/KARVENT.KEY").string());
+  EXPECT_EQ(run("--list").end.exit_status, 0);
+  EXPECT_EQ(run("--find beans").out, "3\tGarden ideas\t1\tbeans\n");
+  EXPECT_EQ(run("--show 3").end.exit_status, 0);
+}
+
+TEST_F(Queries, ADamagedTextIsNamedAndTheOthersAreStillSearched) {
+  write_zip(path("notes/KARDATA.zip"), {{"3", "beans BROKEN\n"}, {"12", "more beans\n"}}, Compression::kStore);
+  damage_file_at(path("notes/KARDATA.zip"), "BROKEN");
+  const Ran found = run("--find beans");
+  EXPECT_EQ(found.end.exit_status, 0);
+  EXPECT_EQ(found.out, "12\tCaf\xC3\xA9 notes\t1\tmore beans\n");
+  EXPECT_EQ(found.err, "karvent: notes/KARDATA.zip: text 3 not searched: CRC error\n");
+
+  const Ran shown = run("--show 3");
+  EXPECT_EQ(shown.end.exit_status, 75);
+  EXPECT_EQ(shown.err, "karvent: Cannot read text 3 in notes/KARDATA.zip: CRC error.\n");
+}
+
+struct FailureCase {
+  const char* arguments;
+  std::string file;  // replaced by `bytes`, or removed where empty
+  std::string bytes;
+  int exit_status;
+  std::string err;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.arguments << " with " << c.file; }
+
+class QueryFailures : public Queries, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(QueryFailures, NameTheFileAndTheCause) {
+  if (GetParam().bytes.empty()) {
+    std::filesystem::remove(path(GetParam().file));
+  } else {
+    write_file(path(GetParam().file), GetParam().bytes);
+  }
+  const Ran ran = run(GetParam().arguments);
+  EXPECT_EQ(ran.end.exit_status, GetParam().exit_status);
+  EXPECT_EQ(ran.out, "");
+  EXPECT_EQ(ran.err, GetParam().err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QueryFailures,
+    ::testing::Values(
+        FailureCase{"--list", "KARVENT.CFG", "", 53, "karvent: Cannot read KARVENT.CFG: No such file or directory.\n"},
+        FailureCase{"--find x", "notes/KARVENT.KEY", "", 53,
+                    "karvent: Cannot read notes/KARVENT.KEY: No such file or directory.\n"},
+        FailureCase{"--find x", "notes/KARDATA.zip", "not an archive", 75,
+                    "karvent: Cannot read notes/KARDATA.zip: it is not a zip archive.\n"},
+        FailureCase{"--show 3", "notes/KARDATA.zip", "PK\x03\x04 cut short", 75,
+                    "karvent: Cannot read notes/KARDATA.zip: it is not a zip archive.\n"}));
+
+}  // namespace
+}  // namespace karvent
