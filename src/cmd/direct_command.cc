@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <iterator>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "base/child_process.h"
 #include "base/files.h"
@@ -28,12 +28,11 @@ constexpr std::string_view kShellCharacters = "'\"$`\\*?[~;&|<>(){}#\n";
 // built-ins (an external echo or test behaves otherwise than sh's), as
 // dash's manual lists them.
 constexpr std::string_view kShellsOwnWords[] = {
-    "!",     "{",      "}",        "case",   "do",      "done",  "elif",     "else",    "esac",     "fi",
-    "for",   "if",     "then",     "until",  "while",   ":",     ".",        "[",       "alias",    "bg",
-    "break", "cd",     "chdir",    "command", "continue", "echo", "eval",    "exec",    "exit",     "export",
-    "false", "fc",     "fg",       "getopts", "hash",   "jobs",  "kill",     "local",   "printf",   "pwd",
-    "read",  "readonly", "return", "set",    "shift",   "test",  "times",    "trap",    "true",     "type",
-    "ulimit", "umask", "unalias",  "unset",  "wait"};
+    "!",       "{",       "}",        "case",  "do",    "done",   "elif",   "else",   "esac",     "fi",     "for",
+    "if",      "then",    "until",    "while", ":",     ".",      "[",      "alias",  "bg",       "break",  "cd",
+    "chdir",   "command", "continue", "echo",  "eval",  "exec",   "exit",   "export", "false",    "fc",     "fg",
+    "getopts", "hash",    "jobs",     "kill",  "local", "printf", "pwd",    "read",   "readonly", "return", "set",
+    "shift",   "test",    "times",    "trap",  "true",  "type",   "ulimit", "umask",  "unalias",  "unset",  "wait"};
 
 // dash's own default, used where PATH is not set (and not exported then).
 constexpr const char* kDefaultPath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";

@@ -31,8 +31,8 @@ TEST(SimpleCommandWords, PlainProgramsAreSplitAtBlanks) {
 TEST(SimpleCommandWords, WhatShWouldDoMoreWithIsLeftToSh) {
   const char* texts[] = {
       // characters sh treats specially
-      "${VISUAL:-${EDITOR:-vi}}  12", "less '12'", "less \"a b\"", "echo `id`", "prog a\\ b", "rm 12.*",
-      "ls ?", "ls [ab]", "ls ~", "a; b", "a & b", "a | b", "a < f", "a > f", "(a)", "{ a; }", "a #c", "a\nb",
+      "${VISUAL:-${EDITOR:-vi}}  12", "less '12'", "less \"a b\"", "echo `id`", "prog a\\ b", "rm 12.*", "ls ?",
+      "ls [ab]", "ls ~", "a; b", "a & b", "a | b", "a < f", "a > f", "(a)", "{ a; }", "a #c", "a\nb",
       // an assignment first
       "LANG=C sort f", "=x",
       // sh's reserved words and its own built-ins

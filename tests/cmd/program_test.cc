@@ -284,8 +284,8 @@ class DirectStart : public KarventCmd {
   // The text started by karvent-cmd in both of its ways, the program in
   // place of it (/C) and a child waited for (a session), against
   // `sh -c TEXT`, which both ways ran before.
-  void expect_as_sh_does(const std::string& name, const std::string& typed,
-                         const std::vector<std::string>& environment, int expected_status) {
+  void expect_as_sh_does(const std::string& name, const std::string& typed, const std::vector<std::string>& environment,
+                         int expected_status) {
     const Outcome by_sh = run_words(root_, {"/bin/sh", "-c", typed}, "", Interrupts::kInherited, environment);
     const Outcome direct = run_program(root_, {"/C", typed}, "", Interrupts::kInherited, environment);
     const Outcome waited = run_program(root_, {}, typed + "\n", Interrupts::kInherited, environment);
