@@ -1,0 +1,145 @@
+#include "screen/terminal_frame.h"
+
+#include "base/cp437.h"
+
+namespace karvent {
+namespace {
+
+// PC palette order (blue before red) to ANSI order (red before blue).
+constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int foreground_code(int pc) {
+  if (pc == kTerminalOwnColour) return 39;
+  return (pc < 8 ? 30 : 90) + kAnsiOfPc[pc & 7];
+}
+int background_code(int pc) {
+  if (pc == kTerminalOwnColour) return 49;
+  return (pc < 8 ? 40 : 100) + kAnsiOfPc[pc & 7];
+}
+
+std::string cursor_position(int row, int column) {
+  if (row == 1 && column == 1) return "\x1b[H";
+  std::string sequence = "\x1b[" + std::to_string(row);
+  if (column != 1) sequence += ';' + std::to_string(column);
+  return sequence + 'H';
+}
+
+std::string cursor_forward(int columns) {
+  if (columns == 0) return "";
+  return columns == 1 ? "\x1b[C" : "\x1b[" + std::to_string(columns) + 'C';
+}
+
+// Builds a frame: the cursor and the colours as the bytes so far leave them.
+class FrameWriter {
+ public:
+  FrameWriter(const TerminalState& from, const ScreenGrid& to, bool utf8)
+      : to_(to), cursor_(from.cursor), colours_(from.colours), utf8_(utf8) {}
+
+  void draw(const ScreenGrid::Cell& cell, int row, int column) {
+    move_to(row, column, true);
+    colour(TerminalColours{cell.foreground, cell.background});
+    bytes_ += cp437_to_screen(std::string_view(&cell.character, 1), utf8_);
+    if (column == kScreenColumns) {
+      cursor_ = TerminalCursor{row, column, true, true};
+    } else {
+      cursor_ = TerminalCursor{row, column + 1, false, true};
+    }
+  }
+
+  // The cursor where `to` has it, waiting to wrap where it waits there.
+  void place_cursor(const ScreenGrid& to) {
+    const int row = to.cursor_row();
+    if (!to.wrap_pending()) {
+      move_to(row, to.cursor_column(), false);
+      return;
+    }
+    const TerminalCursor waiting{row, kScreenColumns, true, true};
+    if (cursor_.row == waiting.row && cursor_.column == waiting.column && cursor_.wrap_pending && cursor_.known) return;
+    // Writing column 80 again leaves the terminal waiting to wrap, as it was.
+    draw(to.cell(row, kScreenColumns), row, kScreenColumns);
+  }
+
+  void colour(const TerminalColours& wanted) {
+    bytes_ += colour_change(colours_, wanted);
+    colours_ = wanted;
+  }
+
+  std::string take() { return std::move(bytes_); }
+
+ private:
+  // The shortest way to the cell; `to_write`: a character follows, so a
+  // pending wrap may carry the cursor on to the next row by itself.
+  void move_to(int row, int column, bool to_write) {
+    if (cursor_.known && !cursor_.wrap_pending && cursor_.row == row && cursor_.column == column) return;
+    // A line end on row 24 would scroll.
+    const bool next_row = cursor_.known && row == cursor_.row + 1 && cursor_.row < kScrollingRows;
+    std::string shortest = cursor_position(row, column);
+    const auto consider = [&shortest](std::string way) {
+      if (way.size() < shortest.size()) shortest = std::move(way);
+    };
+    const auto consider_along = [&](const std::string& start, int first_column) {
+      consider(start + cursor_forward(column - first_column));
+      if (const std::optional<std::string> cells = rewritten(row, first_column, column)) consider(start + *cells);
+    };
+    if (to_write && next_row && cursor_.wrap_pending) consider_along("", 1);
+    if (cursor_.known && cursor_.row == row) {
+      if (!cursor_.wrap_pending && column > cursor_.column) consider_along("", cursor_.column);
+      consider_along("\r", 1);
+    }
+    if (next_row) consider_along("\r\n", 1);
+    if (shortest.empty() && cursor_.wrap_pending) {
+      cursor_ = TerminalCursor{row, 1, false, true};  // the next character wraps
+      return;
+    }
+    bytes_ += shortest;
+    cursor_ = TerminalCursor{row, column, false, true};
+  }
+
+  // The cells of `row` from `first` up to `end` written again, as they
+  // stand, where they are in the colours set: a way along the row that
+  // changes nothing on it. Nullopt where one has other colours.
+  std::optional<std::string> rewritten(int row, int first, int end) const {
+    std::string cells;
+    for (int column = first; column < end; ++column) {
+      const ScreenGrid::Cell& cell = to_.cell(row, column);
+      if (TerminalColours{cell.foreground, cell.background} != colours_) return std::nullopt;
+      cells += cp437_to_screen(std::string_view(&cell.character, 1), utf8_);
+    }
+    return cells;
+  }
+
+  const ScreenGrid& to_;
+  std::string bytes_;
+  TerminalCursor cursor_;
+  TerminalColours colours_;
+  bool utf8_;
+};
+
+}  // namespace
+
+std::string colour_change(const TerminalColours& from, const TerminalColours& to) {
+  if (from == to) return "";
+  if (to.foreground == kTerminalOwnColour && to.background == kTerminalOwnColour) return "\x1b[0m";
+  if (from.background == to.background) return "\x1b[" + std::to_string(foreground_code(to.foreground)) + 'm';
+  if (from.foreground == to.foreground) return "\x1b[" + std::to_string(background_code(to.background)) + 'm';
+  return "\x1b[" + std::to_string(foreground_code(to.foreground)) + ';' +
+         std::to_string(background_code(to.background)) + 'm';
+}
+
+std::optional<std::string> compose_frame(const TerminalState& from, const ScreenGrid& to,
+                                         const TerminalColours& colours_after, bool utf8) {
+  for (int column = 1; column <= kScreenColumns; ++column)
+    if (!(from.cells.cell(kScreenRows, column) == to.cell(kScreenRows, column))) return std::nullopt;
+  FrameWriter frame(from, to, utf8);
+  for (int row = 1; row <= kScrollingRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const ScreenGrid::Cell& wanted = to.cell(row, column);
+      if (!(from.cells.cell(row, column) == wanted)) frame.draw(wanted, row, column);
+    }
+  }
+  frame.place_cursor(to);
+  frame.colour(colours_after);
+  return frame.take();
+}
+
+}  // namespace karvent
