@@ -177,6 +177,7 @@ void TerminalConsole::clear() {
   // The terminal blanks the screen in the colours it is set to.
   send_colour(shown_.foreground(), shown_.background());
   shown_.clear();
+  rows_changed_since_mark_.set();
   output_ += "\x1b[2J\x1b[H";
   // From here the terminal's screen is known, cell by cell.
   mark_frame_base(TerminalCursor{});
@@ -201,14 +202,14 @@ void TerminalConsole::reset_colours() {
 void TerminalConsole::print(std::string_view text) {
   if (text.empty()) return;
   send_colour(shown_.foreground(), shown_.background());
-  for (const char c : text) shown_.put(c);
+  put_shown(text);
   output_ += cp437_to_screen(text, utf8_terminal_);
 }
 
 void TerminalConsole::end_line() {
   // A line end on row 24 scrolls in a row blanked in the colours set.
   if (shown_.cursor_row() == kScrollingRows) send_colour(shown_.foreground(), shown_.background());
-  shown_.end_line();
+  end_shown_line();
   output_ += "\r\n";
 }
 
@@ -237,8 +238,28 @@ TerminalCursor TerminalConsole::shown_cursor() const {
   return TerminalCursor{shown_.cursor_row(), shown_.cursor_column(), shown_.wrap_pending(), true};
 }
 
+// Every change to the copy of the screen goes through these, so that the
+// rows a frame base must take again are known.
+void TerminalConsole::put_shown(std::string_view text) {
+  rows_changed_since_mark_.set(shown_.cursor_row() - 1);
+  for (const char c : text) {
+    if (shown_.wrap_pending() && shown_.cursor_row() == kScrollingRows) rows_changed_since_mark_.set();  // scrolls
+    shown_.put(c);
+    rows_changed_since_mark_.set(shown_.cursor_row() - 1);
+  }
+}
+
+void TerminalConsole::end_shown_line() {
+  if (shown_.cursor_row() == kScrollingRows) rows_changed_since_mark_.set();  // scrolls
+  shown_.end_line();
+}
+
 void TerminalConsole::mark_frame_base(const TerminalCursor& cursor) {
-  frame_base_ = shown_;
+  // Row by row, only those changed since the last mark: a running count
+  // flushed for each record changes one.
+  for (int row = 1; row <= kScreenRows; ++row)
+    if (rows_changed_since_mark_.test(row - 1)) frame_base_.copy_row(shown_, row);
+  rows_changed_since_mark_.reset();
   frame_base_cursor_ = cursor;
   frame_base_colours_ = TerminalColours{sent_foreground_, sent_background_};
   frame_mark_ = output_.size();
@@ -357,8 +378,8 @@ std::string TerminalConsole::read_line() {
       std::string typed = utf8_to_cp437(line);
       if (input_is_terminal_) {
         // The terminal has echoed it; the copy of the screen must hold it too.
-        for (const char c : typed) shown_.put(c);
-        shown_.end_line();
+        put_shown(typed);
+        end_shown_line();
         if (frame_possible_ && output_.empty()) {
           mark_frame_base(shown_cursor());
         } else {

@@ -71,7 +71,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <bitset>
 #include <string>
+#include <string_view>
 
 #include "screen/console.h"
 #include "screen/screen_grid.h"
@@ -136,6 +138,8 @@ class TerminalConsole : public Console {
   // Waits for typed input or a noted signal; true when input can be read.
   bool wait_for_input();
   TerminalCursor shown_cursor() const;
+  void put_shown(std::string_view text);
+  void end_shown_line();
   // The terminal shows the copy of the screen as it is now, once output_ as
   // it is now has gone out; what follows is drawing only, until a frame is
   // no longer possible.
@@ -166,7 +170,8 @@ class TerminalConsole : public Console {
   TerminalCursor frame_base_cursor_;
   TerminalColours frame_base_colours_;
   size_t frame_mark_ = 0;
-  bool frame_possible_ = false;  // frame_base_ is known, and only drawing followed the mark
+  std::bitset<kScreenRows> rows_changed_since_mark_;  // rows where shown_ may differ from frame_base_
+  bool frame_possible_ = false;                       // frame_base_ is known, and only drawing followed the mark
 };
 
 }  // namespace karvent

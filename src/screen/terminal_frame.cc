@@ -1,5 +1,7 @@
 #include "screen/terminal_frame.h"
 
+#include <array>
+
 #include "base/cp437.h"
 
 namespace karvent {
@@ -29,16 +31,41 @@ std::string cursor_forward(int columns) {
   return columns == 1 ? "\x1b[C" : "\x1b[" + std::to_string(columns) + 'C';
 }
 
+// What the terminal is sent for each code page 437 character, worked out
+// once: a frame looks up every cell it draws.
+class Glyphs {
+ public:
+  explicit Glyphs(bool utf8) {
+    for (int byte = 0; byte < 256; ++byte) {
+      const char character = static_cast<char>(byte);
+      glyphs_[byte] = cp437_to_screen(std::string_view(&character, 1), utf8);
+    }
+  }
+  const std::string& of(char character) const { return glyphs_[static_cast<unsigned char>(character)]; }
+
+ private:
+  std::array<std::string, 256> glyphs_;
+};
+
+const Glyphs& glyphs_for(bool utf8) {
+  static const Glyphs utf8_glyphs(true);
+  static const Glyphs other_glyphs(false);
+  return utf8 ? utf8_glyphs : other_glyphs;
+}
+
+// Rewriting more cells than this is never shorter than ESC [ n C.
+constexpr int kLongestRewrite = 3;
+
 // Builds a frame: the cursor and the colours as the bytes so far leave them.
 class FrameWriter {
  public:
   FrameWriter(const TerminalState& from, const ScreenGrid& to, bool utf8)
-      : to_(to), cursor_(from.cursor), colours_(from.colours), utf8_(utf8) {}
+      : to_(to), glyphs_(glyphs_for(utf8)), cursor_(from.cursor), colours_(from.colours) {}
 
   void draw(const ScreenGrid::Cell& cell, int row, int column) {
     move_to(row, column, true);
     colour(TerminalColours{cell.foreground, cell.background});
-    bytes_ += cp437_to_screen(std::string_view(&cell.character, 1), utf8_);
+    bytes_ += glyphs_.of(cell.character);
     if (column == kScreenColumns) {
       cursor_ = TerminalCursor{row, column, true, true};
     } else {
@@ -99,20 +126,21 @@ class FrameWriter {
   // stand, where they are in the colours set: a way along the row that
   // changes nothing on it. Nullopt where one has other colours.
   std::optional<std::string> rewritten(int row, int first, int end) const {
+    if (end - first > kLongestRewrite) return std::nullopt;
     std::string cells;
     for (int column = first; column < end; ++column) {
       const ScreenGrid::Cell& cell = to_.cell(row, column);
       if (TerminalColours{cell.foreground, cell.background} != colours_) return std::nullopt;
-      cells += cp437_to_screen(std::string_view(&cell.character, 1), utf8_);
+      cells += glyphs_.of(cell.character);
     }
     return cells;
   }
 
   const ScreenGrid& to_;
+  const Glyphs& glyphs_;
   std::string bytes_;
   TerminalCursor cursor_;
   TerminalColours colours_;
-  bool utf8_;
 };
 
 }  // namespace
