@@ -216,6 +216,10 @@ const Drawing kDrawings[] = {
          p.console.locate(row, 10);
          p.console.print("changed \x82\x15 " + std::to_string(row) + std::string(20, '='));
        }
+       p.console.locate(2, 1);
+       p.console.print(std::string(80, '-'));  // waits to wrap; the next change is further along row 3
+       p.console.locate(3, 12);
+       p.console.print("*");
        set_colour(p, 3);
        p.console.locate(24, 1);
        p.console.print(std::string(80, '_'));  // the cursor waits at column 80 of row 24

@@ -1,6 +1,8 @@
 #include "screen/terminal_frame.h"
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "base/cp437.h"
 
@@ -19,6 +21,15 @@ int background_code(int pc) {
   return (pc < 8 ? 40 : 100) + kAnsiOfPc[pc & 7];
 }
 
+int digits(int n) { return n >= 10 ? 2 : 1; }  // rows and columns: at most 80
+
+int position_length(int row, int column) {
+  if (row == 1 && column == 1) return 3;
+  return 3 + digits(row) + (column == 1 ? 0 : 1 + digits(column));
+}
+
+int forward_length(int columns) { return columns == 0 ? 0 : columns == 1 ? 3 : 3 + digits(columns); }
+
 std::string cursor_position(int row, int column) {
   if (row == 1 && column == 1) return "\x1b[H";
   std::string sequence = "\x1b[" + std::to_string(row);
@@ -32,25 +43,32 @@ std::string cursor_forward(int columns) {
 }
 
 // What the terminal is sent for each code page 437 character, worked out
-// once: a frame looks up every cell it draws.
+// once for each character a frame meets.
 class Glyphs {
  public:
-  explicit Glyphs(bool utf8) {
-    for (int byte = 0; byte < 256; ++byte) {
-      const char character = static_cast<char>(byte);
-      glyphs_[byte] = cp437_to_screen(std::string_view(&character, 1), utf8);
+  explicit Glyphs(bool utf8) : utf8_(utf8) {}
+  const std::string& of(char character) {
+    const auto byte = static_cast<unsigned char>(character);
+    if (!known_[byte]) {
+      glyphs_[byte] = cp437_to_screen(std::string_view(&character, 1), utf8_);
+      known_[byte] = true;
     }
+    return glyphs_[byte];
   }
-  const std::string& of(char character) const { return glyphs_[static_cast<unsigned char>(character)]; }
 
  private:
+  bool utf8_;
   std::array<std::string, 256> glyphs_;
+  std::array<bool, 256> known_{};
 };
 
-const Glyphs& glyphs_for(bool utf8) {
-  static const Glyphs utf8_glyphs(true);
-  static const Glyphs other_glyphs(false);
-  return utf8 ? utf8_glyphs : other_glyphs;
+Glyphs& glyphs_for(bool utf8) {
+  if (utf8) {
+    static Glyphs utf8_glyphs(true);
+    return utf8_glyphs;
+  }
+  static Glyphs other_glyphs(false);
+  return other_glyphs;
 }
 
 // Rewriting more cells than this is never shorter than ESC [ n C.
@@ -100,44 +118,66 @@ class FrameWriter {
     if (cursor_.known && !cursor_.wrap_pending && cursor_.row == row && cursor_.column == column) return;
     // A line end on row 24 would scroll.
     const bool next_row = cursor_.known && row == cursor_.row + 1 && cursor_.row < kScrollingRows;
-    std::string shortest = cursor_position(row, column);
-    const auto consider = [&shortest](std::string way) {
-      if (way.size() < shortest.size()) shortest = std::move(way);
+    // Lengths first, so that only the shortest way is ever built: a frame
+    // weighs a move for every stretch of changed cells.
+    Way shortest{Way::kPosition, "", 1, position_length(row, column)};
+    const auto consider_along = [&](std::string_view start, int first_column) {
+      const int columns = column - first_column;
+      shortest = std::min(
+          shortest, Way{Way::kForward, start, first_column, static_cast<int>(start.size()) + forward_length(columns)});
+      const int rewrite = rewritten_length(row, first_column, column);
+      if (rewrite >= 0)
+        shortest =
+            std::min(shortest, Way{Way::kRewrite, start, first_column, static_cast<int>(start.size()) + rewrite});
     };
-    const auto consider_along = [&](const std::string& start, int first_column) {
-      consider(start + cursor_forward(column - first_column));
-      if (const std::optional<std::string> cells = rewritten(row, first_column, column)) consider(start + *cells);
-    };
-    if (to_write && next_row && cursor_.wrap_pending) consider_along("", 1);
+    if (to_write && next_row && cursor_.wrap_pending) {
+      // The next character wraps to column 1 by itself; from there only
+      // characters carry the cursor on (ESC [ C would move along this row).
+      const int rewrite = rewritten_length(row, 1, column);
+      if (rewrite >= 0) shortest = std::min(shortest, Way{Way::kRewrite, "", 1, rewrite});
+    }
     if (cursor_.known && cursor_.row == row) {
       if (!cursor_.wrap_pending && column > cursor_.column) consider_along("", cursor_.column);
       consider_along("\r", 1);
     }
     if (next_row) consider_along("\r\n", 1);
-    if (shortest.empty() && cursor_.wrap_pending) {
-      cursor_ = TerminalCursor{row, 1, false, true};  // the next character wraps
-      return;
+    if (shortest.kind == Way::kPosition) {
+      bytes_ += cursor_position(row, column);
+    } else {
+      bytes_ += shortest.start;
+      if (shortest.kind == Way::kForward) bytes_ += cursor_forward(column - shortest.first_column);
+      for (int k = shortest.first_column; shortest.kind == Way::kRewrite && k < column; ++k)
+        bytes_ += glyphs_.of(to_.cell(row, k).character);
     }
-    bytes_ += shortest;
+    // From a pending wrap with nothing sent, the next character wraps to column 1.
     cursor_ = TerminalCursor{row, column, false, true};
   }
 
-  // The cells of `row` from `first` up to `end` written again, as they
-  // stand, where they are in the colours set: a way along the row that
-  // changes nothing on it. Nullopt where one has other colours.
-  std::optional<std::string> rewritten(int row, int first, int end) const {
-    if (end - first > kLongestRewrite) return std::nullopt;
-    std::string cells;
+  // One way to a cell: its kind, what starts it (nothing, CR or CR LF),
+  // the column it goes on from, and its length.
+  struct Way {
+    enum Kind { kPosition, kForward, kRewrite } kind;
+    std::string_view start;
+    int first_column;
+    int length;
+    bool operator<(const Way& other) const { return length < other.length; }
+  };
+
+  // The length of the cells of `row` from `first` up to `end` written again,
+  // or -1 where that is no way (see rewritten).
+  int rewritten_length(int row, int first, int end) const {
+    if (end - first > kLongestRewrite) return -1;
+    int length = 0;
     for (int column = first; column < end; ++column) {
       const ScreenGrid::Cell& cell = to_.cell(row, column);
-      if (TerminalColours{cell.foreground, cell.background} != colours_) return std::nullopt;
-      cells += glyphs_.of(cell.character);
+      if (TerminalColours{cell.foreground, cell.background} != colours_) return -1;
+      length += static_cast<int>(glyphs_.of(cell.character).size());
     }
-    return cells;
+    return length;
   }
 
   const ScreenGrid& to_;
-  const Glyphs& glyphs_;
+  Glyphs& glyphs_;
   std::string bytes_;
   TerminalCursor cursor_;
   TerminalColours colours_;

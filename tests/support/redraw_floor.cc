@@ -53,7 +53,9 @@ long long least_move(const VtScreen& drawn, const Place& from, const Pen& pen, i
     return std::min(forward(column - first), rewriting(drawn, row, first, column, pen.foreground, pen.background));
   };
   long long least = position(row, column);
-  if (to_write && from.wrap_pending && next_row) least = std::min(least, along(1));
+  // Autowrap carries the cursor to column 1; only characters carry it on.
+  if (to_write && from.wrap_pending && next_row)
+    least = std::min(least, rewriting(drawn, row, 1, column, pen.foreground, pen.background));
   if (from.row == row && !from.wrap_pending && column > from.column) least = std::min(least, along(from.column));
   if (from.row == row) least = std::min(least, 1 + along(1));
   if (next_row) least = std::min(least, 2 + along(1));
