@@ -201,6 +201,17 @@ void report_start_up(const std::filesystem::path& build, int rounds) {
   print_note("karvent: " + loader_share(karvent_counted) + "; hello: " + loader_share(hello_counted));
 }
 
+// The path sh would start for `program`.
+std::string program_on_path(const std::string& program) {
+  ScratchDirectory scratch("which");
+  const std::string found = (scratch.path() / "found").string();
+  if (run_quietly({"sh", "-c", "command -v " + program + " > " + found}) != 0)
+    throw std::runtime_error(program + " is not on PATH");
+  std::string path;
+  std::getline(std::ifstream(found), path);
+  return path;
+}
+
 Run interpreter_run(const std::filesystem::path& build, const std::string& text) {
   return Run{{(build / "karvent-cmd").string(), "/C", text}};
 }
@@ -227,10 +238,20 @@ void report_interpreter(const std::filesystem::path& build, int rounds) {
   report("DEL d  against  rm d", side_by_side(del, rm, rounds), 1.0);
 
   const std::string extract = "unzip -o -qq arch.zip 1";
-  report("handed on: " + extract, side_by_side(interpreter_run(build, extract), shell_run(extract), rounds), 1.1);
-  print_note("the same through the least possible go-between, a program that only execs /bin/sh:");
-  report("  " + extract + ", exec only", side_by_side(Run{{(build / "bench_exec_sh").string(), extract}},
-                                                         shell_run(extract), rounds), 0);
+  report("handed on: " + extract + "  against  sh -c the same",
+         side_by_side(interpreter_run(build, extract), shell_run(extract), rounds), 0);
+  print_note("a plain program is started by karvent-cmd itself; sh -c stands for the way it went before");
+
+  // A program handed on, against the same program started directly.
+  const std::string unzip = program_on_path("unzip");
+  const Run unzip_directly{{unzip, "-l", "arch.zip"}};
+  report("handed on: unzip -l arch.zip  against  unzip started directly",
+         side_by_side(interpreter_run(build, "unzip -l arch.zip"), unzip_directly, rounds), 1.1);
+  report("  the same through sh -c, as it went before",
+         side_by_side(shell_run("unzip -l arch.zip"), unzip_directly, rounds), 0);
+  print_note("the floor of any go-between, a static program that only execs unzip:");
+  const Run exec_only{{(build / "bench_exec_program").string(), unzip, "-l", "arch.zip"}};
+  report("  exec only", side_by_side(exec_only, unzip_directly, rounds), 0);
   if (!on_path("valgrind")) return;
   del.before();
   const Instructions interpreter_counted = instructions_of(del.arguments, scratch.path());

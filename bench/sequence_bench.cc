@@ -51,14 +51,34 @@ class TimedShell : public ShellRunner {
     const double start = milliseconds_now();
     const int status = real_.run(text);
     times_.push_back(milliseconds_now() - start);
+    texts_.push_back(text);
     return status;
   }
   std::vector<double> take_times() { return std::exchange(times_, {}); }
+  std::vector<std::string> take_texts() { return std::exchange(texts_, {}); }
 
  private:
   PosixShellRunner real_{find_interpreter()};
   std::vector<double> times_;
+  std::vector<std::string> texts_;
 };
+
+// The command texts of a sequence as one script for sh: the same programs,
+// and rm and cp for the built-in DEL and COPY.
+std::string as_one_script(const std::vector<std::string>& texts) {
+  std::string script;
+  for (const std::string& text : texts) {
+    if (!script.empty()) script += "; ";
+    if (text.rfind("DEL ", 0) == 0) {
+      script += "rm -f" + text.substr(3);
+    } else if (text.rfind("COPY ", 0) == 0) {
+      script += "cp" + text.substr(4);
+    } else {
+      script += text;
+    }
+  }
+  return script;
+}
 
 // Medians over the repeats: the whole sequence and each of its forms.
 struct SequenceTimes {
@@ -101,6 +121,18 @@ class ArchiveCatalogue {
     return run(copy_entry, {"1", std::to_string(size_)}, times);
   }
 
+  // The texts the last sequence ran, as one script for sh.
+  std::string last_script() const { return as_one_script(last_texts_); }
+
+  // One run of `sh -c script`, its output to /dev/null, in ms.
+  double script_once(const std::string& script) {
+    StandardOutputTo quiet(nowhere_, STDOUT_FILENO);
+    StandardOutputTo quiet_errors(nowhere_, STDERR_FILENO);
+    const double start = milliseconds_now();
+    if (run_quietly({"/bin/sh", "-c", script}) > 1) throw std::runtime_error("sh could not run: " + script);
+    return milliseconds_now() - start;
+  }
+
   uintmax_t archive_bytes() const { return std::filesystem::file_size(scratch_.path() / "data" / "KARDATA.zip"); }
 
  private:
@@ -119,6 +151,7 @@ class ArchiveCatalogue {
     }
     if (screen_.replies_left() != 0) throw std::runtime_error("the command did not take its replies");
     const std::vector<double> form_times = shell_.take_times();
+    last_texts_ = shell_.take_texts();
     times.add(whole, form_times);
     return whole;
   }
@@ -129,7 +162,34 @@ class ArchiveCatalogue {
   TimedShell shell_;
   Program program_{screen_, shell_};
   int nowhere_ = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  std::vector<std::string> last_texts_;
 };
+
+// A sequence run by the catalogue (one karvent-cmd for each text) against
+// its texts run by one sh -c, interleaved and in turn first; medians.
+void report_against_one_shell(ArchiveCatalogue& catalogue, const std::string& name, int pairs, double goal,
+                              double (ArchiveCatalogue::*sequence_once)(SequenceTimes&)) {
+  SequenceTimes unused;
+  (catalogue.*sequence_once)(unused);
+  const std::string script = catalogue.last_script();
+  std::vector<double> by_catalogue;
+  std::vector<double> by_one_shell;
+  for (int k = 0; k < pairs; ++k) {
+    if (k % 2 == 0) {
+      by_catalogue.push_back((catalogue.*sequence_once)(unused));
+      by_one_shell.push_back(catalogue.script_once(script));
+    } else {
+      by_one_shell.push_back(catalogue.script_once(script));
+      by_catalogue.push_back((catalogue.*sequence_once)(unused));
+    }
+  }
+  const double ratio = median(by_catalogue) / median(by_one_shell);
+  const std::string value =
+      fixed(ratio, 2) + " x (" + fixed(median(by_catalogue), 1) + " / " + fixed(median(by_one_shell), 1) + " ms)";
+  print_figure(name + " against the same commands from one sh -c", value,
+               goal > 0 ? "goal " + fixed(goal, 1) + " x" : "", goal > 0 ? meets_goal(ratio, goal) : "");
+  print_note("sh -c \"" + script + "\"");
+}
 
 void report_sequence(const std::string& name, int size, const SequenceTimes& times,
                      const std::vector<std::string>& form_names) {
@@ -230,6 +290,13 @@ int main(int argc, char** argv) {
   ::setenv("COMSPEC", (build / "karvent-cmd").c_str(), 1);
   print_heading("E (editor `true`) and C sequences, real karvent-cmd, zip and unzip, members of 4 KiB (ms, medians)");
   try {
+    {
+      ArchiveCatalogue catalogue(kArchiveSizes[0]);
+      const int pairs = std::max(3 * repeats, 21);
+      report_against_one_shell(catalogue, "E sequence, 10 members,", pairs, 1.4, &ArchiveCatalogue::edit_once);
+      report_against_one_shell(catalogue, "C sequence, 10 members,", pairs, 0, &ArchiveCatalogue::copy_once);
+      std::filesystem::current_path(start);
+    }
     std::map<int, double> edit_medians;
     std::map<int, double> copy_medians;
     for (const int size : kArchiveSizes) {

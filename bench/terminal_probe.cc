@@ -32,12 +32,15 @@
 #include "screen/terminal_console.h"
 #include "search/description_search.h"
 #include "support/bench_support.h"
+#include "support/redraw_floor.h"
+#include "support/vt_screen.h"
 
 namespace karvent::bench {
 namespace {
 
 constexpr int kRedrawsMeasured = 10;
 constexpr int kLargestWrite = 3000;
+constexpr double kFloorGoal = 1.15;              // bytes of a redraw against its floor
 constexpr int kSearchedRecords = kCapacity - 1;  // a search over all, less one over entry 1 alone
 
 class NoShell : public ShellRunner {
@@ -123,9 +126,9 @@ struct RedrawRun {
   std::vector<std::string> writes;  // every write, the console's last one included
 };
 
-// The command loop in colour mode on a page of 36 active entries, each reply
-// empty, so that every reply after the first only redraws the main screen.
-RedrawRun run_redraws(int redraws) {
+// The command loop on a page of 36 active entries, each reply empty, so
+// that every reply after the first only redraws the main screen.
+RedrawRun run_redraws(int redraws, bool colour) {
   ScratchDirectory scratch("redraw");
   TypingTerminal terminal;
   PacketPipe pipe;
@@ -137,7 +140,7 @@ RedrawRun run_redraws(int redraws) {
     NoShell shell;
     Program program(console, shell);
     open_catalogue(program, scratch.path() / "data", kPageSize);
-    program.colour_mode = true;
+    program.colour_mode = colour;
     program.redraw = true;
     terminal.type(std::string(static_cast<size_t>(redraws), '\n') + "\x04");
     const IoCounts before = thread_io();
@@ -205,8 +208,10 @@ std::map<std::string, Spending> spending_of(std::string_view bytes) {
       at += 2;
       while (at < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[at])) || bytes[at] == ';')) ++at;
       const char final_byte = at < bytes.size() ? bytes[at++] : '?';
-      kind = final_byte == 'H' ? "cursor moves" : final_byte == 'm' ? "colour changes"
-             : final_byte == 'J' ? "screen clears" : "other sequences";
+      kind = final_byte == 'H' || final_byte == 'C' ? "cursor moves"
+             : final_byte == 'm'                    ? "colour changes"
+             : final_byte == 'J'                    ? "screen clears"
+                                                    : "other sequences";
     } else if (bytes[at] == '\x1b') {
       at += 2;
       kind = "other sequences";
@@ -223,11 +228,22 @@ std::map<std::string, Spending> spending_of(std::string_view bytes) {
   return spent;
 }
 
+// The floor of the first redraw (support/redraw_floor.h): what a terminal
+// must be sent at the least to show what it shows after it.
+RedrawFloor floor_of(const RedrawRun& run) {
+  VtScreen vt;
+  vt.feed(run.writes[0]);
+  const int foreground = vt.foreground();
+  const int background = vt.background();
+  vt.feed(run.writes[1]);
+  return redraw_floor(vt, background, foreground, background);
+}
+
 // False when a count passed its limit.
-bool report_redraw() {
-  print_heading("Main-screen redraw, real terminal console into a pipe, colour mode, 36 active entries");
-  const RedrawRun run = run_redraws(kRedrawsMeasured);
-  const long long floor = characters_drawn_per_redraw();
+bool report_redraw(bool colour) {
+  print_heading(std::string("Main-screen redraw, real terminal console into a pipe, ") +
+                (colour ? "colour" : "monochrome") + ", 36 active entries");
+  const RedrawRun run = run_redraws(kRedrawsMeasured, colour);
   // writes[0] is the first drawing, 1 to N the redraws, the last one the console's restore.
   const bool whole_writes = static_cast<long long>(run.writes.size()) == run.write_calls + 1 &&
                             run.write_calls == kRedrawsMeasured + 1;
@@ -247,15 +263,21 @@ bool report_redraw() {
   }
   print_figure("bytes per redraw", std::to_string(largest) + (smallest != largest ? " (varies)" : ""),
                "limit " + std::to_string(kLargestWrite), within(static_cast<double>(largest), kLargestWrite));
-  print_figure("floor: the characters drawn", std::to_string(floor));
-  print_figure("bytes / floor", fixed(static_cast<double>(largest) / static_cast<double>(floor), 2) + " x");
+  const RedrawFloor floor = floor_of(run);
+  print_figure("floor: text, least cursor and colour sequences", std::to_string(floor.total()));
+  print_note("of which text " + std::to_string(floor.text) + ", cursor " + std::to_string(floor.cursor) + ", colour " +
+             std::to_string(floor.colour) + ", clear " + std::to_string(floor.clear));
+  const double over_floor = static_cast<double>(largest) / static_cast<double>(floor.total());
+  print_figure("bytes / floor", fixed(over_floor, 2) + " x", "limit " + fixed(kFloorGoal, 2) + " x",
+               within(over_floor, kFloorGoal));
+  if (colour) print_figure("the characters the commands print", std::to_string(characters_drawn_per_redraw()));
   for (const auto& [kind, spending] : spending_of(run.writes[1])) {
     const std::string value = std::to_string(spending.bytes) + " bytes" +
                               (kind == "text" ? "" : " in " + std::to_string(spending.count));
     print_figure("  " + kind, value);
   }
   print_figure("first drawing (no row-23 clearing)", std::to_string(run.writes[0].size()) + " bytes");
-  return run.write_calls == kRedrawsMeasured + 1 && largest <= kLargestWrite;
+  return run.write_calls == kRedrawsMeasured + 1 && largest <= kLargestWrite && over_floor <= kFloorGoal;
 }
 
 struct Replies {
@@ -379,7 +401,8 @@ int main(int argc, char** argv) {
       run_on_terminal(probe->second);
       return 0;
     }
-    const bool within_limits = report_redraw();
+    const bool colour_within_limits = report_redraw(true);
+    const bool within_limits = report_redraw(false) && colour_within_limits;
     report_records();
     return within_limits ? 0 : 1;
   } catch (const std::exception& failure) {

@@ -19,6 +19,7 @@
 #include "screen/terminal_console.h"
 #include "support/catalogue_fixture.h"
 #include "support/pseudo_terminal.h"
+#include "support/redraw_floor.h"
 #include "support/vt_screen.h"
 
 namespace karvent {
@@ -69,6 +70,14 @@ struct Channel {
     ::close(fds[1]);
     fds[1] = -1;
   }
+  // Each write on its own.
+  std::vector<std::string> writes_apart() {
+    std::vector<std::string> apart;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) apart.emplace_back(buffer, static_cast<size_t>(n));
+    return apart;
+  }
   std::string drain() {
     std::string bytes;
     char buffer[65536];
@@ -81,6 +90,60 @@ struct Channel {
   }
   int fds[2] = {-1, -1};
   int writes = 0;  // counted by drain()
+};
+
+// The terminal console sending every call as it comes: the sequences the
+// drawing makes, in its order, with no frame composed.
+class CallByCallConsole : public Console {
+ public:
+  explicit CallByCallConsole(TerminalConsole& terminal) : terminal_(terminal) {}
+  void clear() override {
+    sent([&] { terminal_.clear(); });
+  }
+  void locate(int row, int column) override {
+    sent([&] { terminal_.locate(row, column); });
+  }
+  void set_colour(int foreground, int background) override {
+    sent([&] { terminal_.set_colour(foreground, background); });
+  }
+  void reset_colours() override {
+    sent([&] { terminal_.reset_colours(); });
+  }
+  void print(std::string_view text) override {
+    sent([&] { terminal_.print(text); });
+  }
+  void end_line() override {
+    sent([&] { terminal_.end_line(); });
+  }
+  std::string read_line() override { return terminal_.read_line(); }
+  void flush() override { terminal_.flush(); }
+
+ private:
+  void sent(const std::function<void()>& call) {
+    call();
+    terminal_.flush();
+  }
+  TerminalConsole& terminal_;
+};
+
+// Takes any number of writes without a reader: the pipe holds a megabyte.
+struct ByteSink {
+  ByteSink() {
+    EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  }
+  ~ByteSink() {
+    for (const int fd : fds) ::close(fd);
+  }
+  std::string drain() {
+    std::string bytes;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
+    return bytes;
+  }
+  int fds[2] = {-1, -1};
 };
 
 class TerminalConsoleTest : public CatalogueFixture {
@@ -143,6 +206,43 @@ const Drawing kDrawings[] = {
        p.console.locate(5, 1);
        p.console.print(std::string("\x1b[2J\x07\x0d\x0a caf\x82 \x00\xff", 14));
      }},
+    // Large enough to go out as a frame.
+    {"RowsChangedOnAScreenDrawnBefore", true,
+     [](Program& p) {
+       set_colour(p, 15), draw_main_screen(p);
+       p.console.flush();
+       set_colour(p, 4);
+       for (int row = 4; row <= 19; row += 3) {
+         p.console.locate(row, 10);
+         p.console.print("changed \x82\x15 " + std::to_string(row) + std::string(20, '='));
+       }
+       p.console.locate(2, 1);
+       p.console.print(std::string(80, '-'));  // waits to wrap; the next change is further along row 3
+       p.console.locate(3, 12);
+       p.console.print("*");
+       set_colour(p, 3);
+       p.console.locate(24, 1);
+       p.console.print(std::string(80, '_'));  // the cursor waits at column 80 of row 24
+     }},
+    {"ScrolledAfterAClear", false,
+     [](Program& p) {
+       p.console.clear();
+       for (int k = 0; k < 30; ++k) p.console.print_line("line " + std::to_string(k) + std::string(k * 2, '.'));
+       p.console.print(std::string(85, '+'));
+     }},
+    {"ColumnsOfColoursAndBlanks", true,
+     [](Program& p) {
+       set_colour(p, 7);
+       p.console.clear();
+       for (int row = 1; row <= 24; ++row) {
+         for (int column = 1; column <= 80; column += 7) {
+           set_colour(p, (row + column) % 16);
+           p.console.locate(row, column);
+           p.console.print(row % 3 == 0 ? "   " : "ab ");
+         }
+       }
+       p.console.locate(12, 40);
+     }},
 };
 
 TEST_P(TerminalConsoleDrawings, ShowsWhatTheScreenModelShowsAndRepaintsItExactly) {
@@ -167,6 +267,38 @@ TEST_P(TerminalConsoleDrawings, ShowsWhatTheScreenModelShowsAndRepaintsItExactly
   EXPECT_EQ(after_fg.wrap_pending(), vt.wrap_pending());
   EXPECT_EQ(after_fg.foreground(), vt.foreground());
   EXPECT_EQ(after_fg.background(), vt.background());
+}
+
+// Whether the console sends a drawing's own sequences or a frame composed
+// from its copy of the screen, the terminal must end up exactly the same:
+// every cell with its colours (a blank's foreground too), the cursor, a
+// pending wrap and the colours in force.
+TEST_P(TerminalConsoleDrawings, GoesOutAsATerminalShowsTheDrawingsOwnSequences) {
+  put_full_page();
+  ByteSink reference_output;
+  TerminalConsole reference_terminal{input.fds[0], reference_output.fds[1]};
+  CallByCallConsole call_by_call{reference_terminal};
+  Program reference{call_by_call, shell};
+  reference.index.open(index_path());
+  reference.current_data_directory = program.current_data_directory;
+  on_terminal.colour_mode = reference.colour_mode = GetParam().colour_mode;
+  GetParam().draw(on_terminal);
+  terminal.flush();
+  GetParam().draw(reference);
+  VtScreen vt;
+  VtScreen expected;
+  for (VtScreen* each : {&vt, &expected}) each->feed("\x1b[1;24r");
+  vt.feed(output.drain());
+  expected.feed(reference_output.drain());
+  ASSERT_TRUE(vt.unknown_sequences().empty()) << vt.unknown_sequences().front();
+  for (int row = 1; row <= kScreenRows; ++row)
+    for (int column = 1; column <= kScreenColumns; ++column)
+      ASSERT_EQ(vt.cell(row, column), expected.cell(row, column)) << row << "," << column;
+  EXPECT_EQ(vt.cursor_row(), expected.cursor_row());
+  EXPECT_EQ(vt.cursor_column(), expected.cursor_column());
+  EXPECT_EQ(vt.wrap_pending(), expected.wrap_pending());
+  EXPECT_EQ(vt.foreground(), expected.foreground());
+  EXPECT_EQ(vt.background(), expected.background());
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawings, TerminalConsoleDrawings, ::testing::ValuesIn(kDrawings),
@@ -215,6 +347,65 @@ TEST_F(TerminalConsoleTest, AFullPageInColourGoesOutInOneWriteOfAtMost3000Bytes)
   vt.feed(sent);
   EXPECT_EQ(vt.row_text(20).substr(0, 40), "  18  Description number 18 is thirt    ");
 }
+
+// The main screen after a command that drew nothing: the command loop with
+// one empty reply, its second drawing the redraw.
+void run_command_loop(Program& program, Channel& input) {
+  const std::string replies = "\n";
+  EXPECT_EQ(::write(input.fds[1], replies.data(), replies.size()), static_cast<ssize_t>(replies.size()));
+  input.close_writing();
+  program.redraw = true;
+  EXPECT_THROW(command_loop(program), EndOfInput);
+  program.console.flush();
+}
+
+class TerminalConsoleRedraw : public TerminalConsoleTest, public ::testing::WithParamInterface<bool> {};
+
+// Row by row, each cell once: the redraw's cells, cursor and colours are
+// what the drawing's own sequences give, in one write of at most 1.15 times
+// the floor (redraw_floor.h says what it counts).
+TEST_P(TerminalConsoleRedraw, IsOneWriteNearItsFloorShowingWhatTheDrawingGives) {
+  put_full_page();
+  on_terminal.colour_mode = GetParam();
+  run_command_loop(on_terminal, input);
+  const std::vector<std::string> writes = output.writes_apart();
+  ASSERT_EQ(writes.size(), 2u) << "the first drawing and the redraw, one write each";
+
+  Channel call_by_call_input;
+  ByteSink call_by_call_output;
+  TerminalConsole call_by_call_terminal{call_by_call_input.fds[0], call_by_call_output.fds[1]};
+  CallByCallConsole call_by_call{call_by_call_terminal};
+  Program reference{call_by_call, shell};
+  reference.index.open(index_path());
+  reference.current_data_directory = program.current_data_directory;
+  reference.colour_mode = GetParam();
+  run_command_loop(reference, call_by_call_input);
+
+  VtScreen vt;
+  vt.feed(writes[0]);
+  const int foreground = vt.foreground();
+  const int background = vt.background();
+  vt.feed(writes[1]);
+  VtScreen expected;
+  expected.feed(call_by_call_output.drain());
+  ASSERT_TRUE(vt.unknown_sequences().empty()) << vt.unknown_sequences().front();
+  for (int row = 1; row <= kScreenRows; ++row)
+    for (int column = 1; column <= kScreenColumns; ++column)
+      ASSERT_EQ(vt.cell(row, column), expected.cell(row, column)) << row << "," << column;
+  EXPECT_EQ(vt.cursor_row(), expected.cursor_row());
+  EXPECT_EQ(vt.cursor_column(), expected.cursor_column());
+  EXPECT_EQ(vt.wrap_pending(), expected.wrap_pending());
+  EXPECT_EQ(vt.foreground(), expected.foreground());
+  EXPECT_EQ(vt.background(), expected.background());
+  EXPECT_EQ(vt.row_text(20).substr(0, 40), "  18  Description number 18 is thirt    ");
+
+  const RedrawFloor floor = redraw_floor(vt, background, foreground, background);
+  EXPECT_LE(static_cast<double>(writes[1].size()), 1.15 * static_cast<double>(floor.total()))
+      << writes[1].size() << " bytes against a floor of " << floor.total();
+}
+
+INSTANTIATE_TEST_SUITE_P(ColourModes, TerminalConsoleRedraw, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "InColour" : "InMonochrome"); });
 
 size_t count_of(const std::string& text, const std::string& part) {
   size_t count = 0;

@@ -96,9 +96,8 @@ class StreamsOffABackgroundTerminal {
   bool used_ = false;
 };
 
-}  // namespace
-
-ChildOutcome run_child(std::vector<std::string> arguments, ChildStreams streams) {
+// `program` is null for arguments[0] looked up on PATH.
+ChildOutcome spawn_and_wait(const std::string* program, std::vector<std::string>& arguments, ChildStreams streams) {
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -108,12 +107,25 @@ ChildOutcome run_child(std::vector<std::string> arguments, ChildStreams streams)
   const StreamsOffABackgroundTerminal file_actions(streams);
   ChildOutcome outcome;
   pid_t child = 0;
-  outcome.spawn_error = posix_spawnp(&child, argv[0], file_actions.get(), attributes.get(), argv.data(), environ);
+  outcome.spawn_error =
+      program != nullptr
+          ? posix_spawn(&child, program->c_str(), file_actions.get(), attributes.get(), argv.data(), environ)
+          : posix_spawnp(&child, argv[0], file_actions.get(), attributes.get(), argv.data(), environ);
   if (outcome.spawn_error != 0) return outcome;
   // A stop signal only notes its request; the child is waited for all the same.
   while (waitpid(child, &outcome.wait_status, 0) < 0 && errno == EINTR) {
   }
   return outcome;
+}
+
+}  // namespace
+
+ChildOutcome run_child(std::vector<std::string> arguments, ChildStreams streams) {
+  return spawn_and_wait(nullptr, arguments, streams);
+}
+
+ChildOutcome run_program_at(const std::string& program, std::vector<std::string> arguments, ChildStreams streams) {
+  return spawn_and_wait(&program, arguments, streams);
 }
 
 int exit_status_of(int wait_status) {

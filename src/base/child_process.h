@@ -31,6 +31,12 @@ enum class ChildStreams {
 // arguments[0] names the program, looked up on PATH when it holds no slash.
 ChildOutcome run_child(std::vector<std::string> arguments, ChildStreams streams = ChildStreams::kInherited);
 
+// Starts the program at `program` (no PATH lookup: the caller has found it)
+// with `arguments` as its argument list, arguments[0] the name it was
+// called by.
+ChildOutcome run_program_at(const std::string& program, std::vector<std::string> arguments,
+                            ChildStreams streams = ChildStreams::kInherited);
+
 // The exit status as a shell reports it: the child's own, or 128 + the
 // signal that ended it.
 int exit_status_of(int wait_status);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/files.h"
+#include "cmd/direct_command.h"
 #include "cmd/shell.h"
 #include "cmd/words.h"
 
@@ -35,6 +36,13 @@ int Interpreter::hand_to_shell(std::string_view text) {
   // The shell writes to the same files: what is buffered here comes first.
   session_.out.flush();
   session_.err.flush();
+  // A plain program and its arguments is started here: a shell in between
+  // would cost a second program start for each command text.
+  if (const std::optional<std::vector<std::string>> words = simple_command_words(text)) {
+    const DirectOutcome outcome =
+        nothing_follows_ ? become_direct(*words, session_.err) : run_direct_and_wait(*words, session_.err);
+    if (outcome.started) return outcome.status;
+  }
   if (nothing_follows_) return become_sh(std::string(text), session_.err);
   return run_sh_and_wait(std::string(text), session_.err);
 }

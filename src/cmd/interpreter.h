@@ -15,11 +15,12 @@ class Interpreter {
   Interpreter(const Interpreter&) = delete;
   Interpreter& operator=(const Interpreter&) = delete;
 
-  // Runs one command line: a built-in, or else the text unchanged by
+  // Runs one command line: a built-in; a plain program with its arguments,
+  // started directly as sh would start it; or else the text unchanged by
   // /bin/sh. Returns its exit status.
   int run_line(std::string_view line);
-  // The same for a line that nothing follows (karvent-cmd /C): a line for
-  // /bin/sh replaces this process with it.
+  // The same for a line that nothing follows (karvent-cmd /C): the program,
+  // or /bin/sh, replaces this process.
   int run_last_line(std::string_view line);
 
   // Reads and runs lines, each after a prompt naming the working

@@ -24,9 +24,7 @@ int run_sh_and_wait(const std::string& text, std::ostream& err) {
   return exit_status_of(outcome.wait_status);
 }
 
-int become_sh(const std::string& text, std::ostream& err) {
-  // As for a child: every signal at its default and none blocked, whatever
-  // this program was started with.
+void set_signals_as_for_a_child() {
   for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
     if (signal_number == SIGKILL || signal_number == SIGSTOP) continue;
     std::signal(signal_number, SIG_DFL);
@@ -34,6 +32,10 @@ int become_sh(const std::string& text, std::ostream& err) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+int become_sh(const std::string& text, std::ostream& err) {
+  set_signals_as_for_a_child();
   ::execl("/bin/sh", "sh", "-c", text.c_str(), static_cast<char*>(nullptr));
   err << "karvent-cmd: cannot run /bin/sh: " << std::strerror(errno) << '\n';
   return 127;

@@ -44,6 +44,8 @@ class ScreenGrid {
   void end_line();
 
   const Cell& cell(int row, int column) const { return cells_.at(row - 1).at(column - 1); }
+  // Row `row` of `other`'s cells, copied in.
+  void copy_row(const ScreenGrid& other, int row) { cells_.at(row - 1) = other.cells_.at(row - 1); }
   int cursor_row() const { return row_; }
   int cursor_column() const { return column_; }
   // Column 80 has been written and the cursor waits there: the next

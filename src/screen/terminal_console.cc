@@ -14,6 +14,7 @@
 #include "base/cp437.h"
 #include "base/files.h"
 #include "base/stop_signals.h"
+#include "screen/terminal_frame.h"
 
 namespace karvent {
 namespace {
@@ -33,11 +34,9 @@ constexpr const char* kInsertModeOff = "\x1b[4l";
 constexpr const char* kNumericKeypad = "\x1b>";
 constexpr const char* kOriginModeOff = "\x1b[?6l";
 
-// PC palette order (blue before red) to ANSI order (red before blue).
-constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-int ansi_foreground(int pc) { return (pc < 8 ? 30 : 90) + kAnsiOfPc[pc & 7]; }
-int ansi_background(int pc) { return (pc < 8 ? 40 : 100) + kAnsiOfPc[pc & 7]; }
+// Below this many bytes of drawing a frame is not worth composing: a
+// running count or a prompt is as short as it can be already.
+constexpr size_t kSmallestDrawingForAFrame = 200;
 
 bool locale_is_utf8() {
   std::setlocale(LC_CTYPE, "");
@@ -97,6 +96,7 @@ bool TerminalConsole::in_foreground() const {
 // Line mode with echo, whatever the terminal was left in, the alternate
 // screen and our scroll region on it; after a child, its modes put back.
 void TerminalConsole::take_terminal() {
+  frame_possible_ = false;
   // Asked to end while in the background: the terminal is the shell's now.
   // Setting its modes would stop the program again on SIGTTOU.
   if (stop_requested() && !in_foreground()) {
@@ -137,12 +137,14 @@ void TerminalConsole::send_mode_resets() {
 // The normal screen comes back with the cursor where it stood on entering
 // the alternate one, so whole-screen scrolling is set after it, there.
 void TerminalConsole::leave_alternate_screen() {
+  frame_possible_ = false;
   if (!on_alternate_screen_) return;
   output_ += kNormalScreen;
   on_alternate_screen_ = false;
 }
 
 void TerminalConsole::use_normal_screen() {
+  frame_possible_ = false;
   alternate_screen_wanted_ = false;
   leave_alternate_screen();
   // A terminal may bring back the colours of the moment it entered the
@@ -153,6 +155,7 @@ void TerminalConsole::use_normal_screen() {
 void TerminalConsole::restore() {
   if (restored_) return;
   restored_ = true;
+  frame_possible_ = false;
   // Given back at Ctrl+Z and not taken since, or in the background: the
   // terminal is the shell's, and not a byte or a mode of it is touched.
   if (!holds_terminal_ || !in_foreground()) {
@@ -171,13 +174,7 @@ void TerminalConsole::restore() {
 
 void TerminalConsole::send_colour(int foreground, int background) {
   if (foreground == sent_foreground_ && background == sent_background_) return;
-  if (foreground == kOwnColour && background == kOwnColour) {
-    output_ += kOwnColours;
-  } else {
-    const int ansi_fg = foreground == kOwnColour ? 39 : ansi_foreground(foreground);
-    const int ansi_bg = background == kOwnColour ? 49 : ansi_background(background);
-    output_ += "\x1b[" + std::to_string(ansi_fg) + ';' + std::to_string(ansi_bg) + 'm';
-  }
+  output_ += colour_change({sent_foreground_, sent_background_}, {foreground, background});
   sent_foreground_ = foreground;
   sent_background_ = background;
 }
@@ -197,7 +194,10 @@ void TerminalConsole::clear() {
   // The terminal blanks the screen in the colours it is set to.
   send_colour(shown_.foreground(), shown_.background());
   shown_.clear();
+  rows_changed_since_mark_.set();
   output_ += "\x1b[2J\x1b[H";
+  // From here the terminal's screen is known, cell by cell.
+  mark_frame_base(TerminalCursor{});
 }
 
 void TerminalConsole::locate(int row, int column) {
@@ -219,14 +219,14 @@ void TerminalConsole::reset_colours() {
 void TerminalConsole::print(std::string_view text) {
   if (text.empty()) return;
   send_colour(shown_.foreground(), shown_.background());
-  for (const char c : text) shown_.put(c);
+  put_shown(text);
   output_ += cp437_to_screen(text, utf8_terminal_);
 }
 
 void TerminalConsole::end_line() {
   // A line end on row 24 scrolls in a row blanked in the colours set.
   if (shown_.cursor_row() == kScrollingRows) send_colour(shown_.foreground(), shown_.background());
-  shown_.end_line();
+  end_shown_line();
   output_ += "\r\n";
 }
 
@@ -240,15 +240,70 @@ void TerminalConsole::flush() {
   if (output_is_terminal_ && (!holds_terminal_ || !in_foreground())) {
     output_.clear();
     holds_terminal_ = false;
+    frame_possible_ = false;
     return;
   }
+  const bool screen_known = frame_possible_;
+  if (screen_known) send_frame_where_shorter();
   // A terminal that went away cannot be written to; the next read ends the run.
   write_all(output_fd_, output_);
   output_.clear();
+  if (screen_known) mark_frame_base(shown_cursor());
+}
+
+TerminalCursor TerminalConsole::shown_cursor() const {
+  return TerminalCursor{shown_.cursor_row(), shown_.cursor_column(), shown_.wrap_pending(), true};
+}
+
+// Every change to the copy of the screen goes through these, so that the
+// rows a frame base must take again are known.
+void TerminalConsole::put_shown(std::string_view text) {
+  rows_changed_since_mark_.set(shown_.cursor_row() - 1);
+  for (const char c : text) {
+    if (shown_.wrap_pending() && shown_.cursor_row() == kScrollingRows) rows_changed_since_mark_.set();  // scrolls
+    shown_.put(c);
+    rows_changed_since_mark_.set(shown_.cursor_row() - 1);
+  }
+}
+
+void TerminalConsole::end_shown_line() {
+  if (shown_.cursor_row() == kScrollingRows) rows_changed_since_mark_.set();  // scrolls
+  shown_.end_line();
+}
+
+void TerminalConsole::mark_frame_base(const TerminalCursor& cursor) {
+  // Row by row, only those changed since the last mark: a running count
+  // flushed for each record changes one.
+  for (int row = 1; row <= kScreenRows; ++row)
+    if (rows_changed_since_mark_.test(row - 1)) frame_base_.copy_row(shown_, row);
+  rows_changed_since_mark_.reset();
+  frame_base_cursor_ = cursor;
+  frame_base_colours_ = TerminalColours{sent_foreground_, sent_background_};
+  frame_mark_ = output_.size();
+  frame_possible_ = true;
+}
+
+// The drawing since the mark, in the order the commands made it, or the
+// same screen drawn row by row from what the terminal showed at the mark:
+// whichever is shorter goes out.
+void TerminalConsole::send_frame_where_shorter() {
+  const size_t drawn = output_.size() - frame_mark_;
+  if (drawn < kSmallestDrawingForAFrame) return;
+  const TerminalColours colours_after{sent_foreground_, sent_background_};
+  const std::optional<std::string> frame =
+      compose_frame(TerminalState{frame_base_, frame_base_cursor_, frame_base_colours_}, shown_,
+                    colours_after.foreground == kUnknownColour ? frame_base_colours_ : colours_after, utf8_terminal_);
+  if (!frame || frame->size() >= drawn) return;
+  output_.replace(frame_mark_, std::string::npos, *frame);
+  if (colours_after.foreground == kUnknownColour) {
+    sent_foreground_ = frame_base_colours_.foreground;
+    sent_background_ = frame_base_colours_.background;
+  }
 }
 
 void TerminalConsole::after_child() {
-  // The child may have left any colour set, and any of the modes reset.
+  // The child may have left any colour set, and any of the modes reset;
+  // what it wrote on the screen is not known.
   sent_foreground_ = sent_background_ = kUnknownColour;
   modes_to_reset_ = output_is_terminal_;
   take_terminal();
@@ -264,6 +319,7 @@ bool TerminalConsole::window_too_small() const {
 // Sent as it stands, outside the copy of the screen: the copy keeps what the
 // screen is to show once there is room.
 void TerminalConsole::show_size_notice() {
+  frame_possible_ = false;  // the terminal no longer shows the copy
   winsize size{};
   ioctl(output_fd_, TIOCGWINSZ, &size);
   std::string notice = "karvent needs a window of 80 x 24; this one is " + std::to_string(size.ws_col) + " x " +
@@ -275,6 +331,7 @@ void TerminalConsole::show_size_notice() {
 }
 
 void TerminalConsole::repaint() {
+  frame_possible_ = false;
   if (window_too_small()) {
     show_size_notice();
     return;
@@ -302,6 +359,7 @@ void TerminalConsole::repaint() {
   send_cursor();
   send_colour(shown_.foreground(), shown_.background());
   flush();
+  if (holds_terminal_) mark_frame_base(shown_cursor());
 }
 
 void TerminalConsole::send_cursor() {
@@ -324,6 +382,7 @@ void TerminalConsole::send_cursor() {
 // given back at the stop, and the program, most often in the background
 // now, neither writes to it nor sets its modes again.
 void TerminalConsole::suspend() {
+  frame_possible_ = false;
   if (holds_terminal_ && in_foreground()) {
     output_ += kOwnColours;
     leave_alternate_screen();
@@ -362,8 +421,13 @@ std::string TerminalConsole::read_line() {
       std::string typed = utf8_to_cp437(line);
       if (input_is_terminal_) {
         // The terminal has echoed it; the copy of the screen must hold it too.
-        for (const char c : typed) shown_.put(c);
-        shown_.end_line();
+        put_shown(typed);
+        end_shown_line();
+        if (frame_possible_ && output_.empty()) {
+          mark_frame_base(shown_cursor());
+        } else {
+          frame_possible_ = false;
+        }
       } else {
         print(typed);
         end_line();

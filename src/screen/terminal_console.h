@@ -2,8 +2,11 @@
 //
 // Sequences sent:
 //   ESC [ 2 J  ESC [ H      clear the screen, cursor home
-//   ESC [ row ; col H       locate (ESC [ row H for column 1)
-//   ESC [ fg ; bg m         colours (30-37, 90-97 on 40-47, 100-107)
+//   ESC [ row ; col H       locate (ESC [ row H for column 1, ESC [ H home)
+//   ESC [ n C               n columns on along the row (ESC [ C for one)
+//   ESC [ fg ; bg m         colours (30-37, 90-97 on 40-47, 100-107; 39 and
+//                           49 the terminal's own), or only the one of the
+//                           two that changes (ESC [ fg m, ESC [ bg m)
 //   ESC [ 0 m               the terminal's own colours (shutdown, Ctrl+Z,
 //                           and the blank screen a repaint starts from)
 //   ESC 7  ESC [ 1 ; 24 r  ESC 8    scroll region rows 1 to 24, cursor kept
@@ -49,7 +52,11 @@
 //
 // Output is collected and sent with one write before each read, before each
 // shell command and at exit. A colour is sent only when the next character
-// needs another colour than the terminal already has.
+// needs another colour than the terminal already has. Where the console
+// knows every cell the terminal shows (since a clear, and not through a
+// child or a switch of screens), a larger drawing goes out as a frame
+// composed from its copy of the screen, row by row, when that is shorter
+// (see terminal_frame.h): the cells, cursor and colours come out the same.
 //
 // Lines are read in the terminal's own line mode, so the terminal echoes
 // and edits them; when standard input is not a terminal the program echoes
@@ -68,10 +75,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <bitset>
 #include <string>
+#include <string_view>
 
 #include "screen/console.h"
 #include "screen/screen_grid.h"
+#include "screen/terminal_frame.h"
 
 namespace karvent {
 
@@ -113,10 +123,9 @@ class TerminalConsole : public Console {
   void restore();
 
  private:
-  // A colour number for "the terminal's own colours", and one for "not known"
-  // (after a child program wrote to the terminal).
-  static constexpr int kOwnColour = -1;
-  static constexpr int kUnknownColour = -2;
+  // A colour number for "the terminal's own colours" (kUnknownColour: not
+  // known, after a child program wrote to the terminal).
+  static constexpr int kOwnColour = kTerminalOwnColour;
 
   // Also where a child ran: its modes reset. Not when asked to end while in
   // the background: that would stop the program again.
@@ -143,6 +152,14 @@ class TerminalConsole : public Console {
   // (the copy of the screen is kept, and repainted then).
   bool window_too_small() const;
   void show_size_notice();
+  TerminalCursor shown_cursor() const;
+  void put_shown(std::string_view text);
+  void end_shown_line();
+  // The terminal shows the copy of the screen as it is now, once output_ as
+  // it is now has gone out; what follows is drawing only, until a frame is
+  // no longer possible.
+  void mark_frame_base(const TerminalCursor& cursor);
+  void send_frame_where_shorter();
 
   int input_fd_;
   int output_fd_;
@@ -163,6 +180,13 @@ class TerminalConsole : public Console {
   bool alternate_screen_wanted_ = false;  // until the fatal error exit gives it up
   bool on_alternate_screen_ = false;
   termios saved_termios_{};
+  // What the terminal shows once output_ up to frame_mark_ is out.
+  ScreenGrid frame_base_{kOwnColour, kOwnColour};
+  TerminalCursor frame_base_cursor_;
+  TerminalColours frame_base_colours_;
+  size_t frame_mark_ = 0;
+  std::bitset<kScreenRows> rows_changed_since_mark_;  // rows where shown_ may differ from frame_base_
+  bool frame_possible_ = false;                       // frame_base_ is known, and only drawing followed the mark
 };
 
 }  // namespace karvent

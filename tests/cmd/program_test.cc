@@ -60,12 +60,11 @@ void collect_output(pid_t child, int out_fd, int err_fd, Outcome& outcome) {
   if (err_fd >= 0) ::close(err_fd);
 }
 
-Outcome run_program(const std::string& dir, const std::vector<std::string>& arguments, const std::string& input = "",
-                    Interrupts interrupts = Interrupts::kInherited) {
+// `environment` holds NAME=value to set and NAME alone to unset, for the program only.
+Outcome run_words(const std::string& dir, std::vector<std::string> words, const std::string& input,
+                  Interrupts interrupts, const std::vector<std::string>& environment) {
   int in[2], out[2], err[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {};
-  std::vector<std::string> words{KARVENT_CMD_PATH};
-  words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -78,6 +77,14 @@ Outcome run_program(const std::string& dir, const std::vector<std::string>& argu
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
     ::signal(SIGPIPE, SIG_DFL);
     ::signal(SIGINT, interrupts == Interrupts::kIgnored ? SIG_IGN : SIG_DFL);
+    for (const std::string& change : environment) {
+      const std::size_t equals = change.find('=');
+      if (equals == std::string::npos) {
+        ::unsetenv(change.c_str());
+      } else {
+        ::setenv(change.substr(0, equals).c_str(), change.substr(equals + 1).c_str(), 1);
+      }
+    }
     if (::chdir(dir.c_str()) == 0) ::execv(argv[0], argv.data());
     ::_exit(126);
   }
@@ -94,6 +101,13 @@ Outcome run_program(const std::string& dir, const std::vector<std::string>& argu
   ::waitpid(child, &status, 0);
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return outcome;
+}
+
+Outcome run_program(const std::string& dir, const std::vector<std::string>& arguments, const std::string& input = "",
+                    Interrupts interrupts = Interrupts::kInherited, const std::vector<std::string>& environment = {}) {
+  std::vector<std::string> words{KARVENT_CMD_PATH};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return run_words(dir, words, input, interrupts, environment);
 }
 
 class KarventCmd : public ::testing::Test {
@@ -257,6 +271,119 @@ TEST_F(KarventCmd, ShellGetsDefaultInterruptEvenWhenItWasIgnored) {
 TEST_F(KarventCmd, BuiltinOutputComesBeforeTheShellsInASession) {
   EXPECT_EQ(interactive("ECHO one\nprintf 'two\\n'\nECHO three\n").out,
             root_ + "> one\n" + root_ + "> two\n" + root_ + "> three\n" + root_ + "> ");
+}
+
+// ---- programs started without a shell between -----------------------------
+
+// The message of a failed start without who tells it ("karvent-cmd: " or
+// sh's "sh: 1: "), which is all the two ways may differ in.
+std::string without_teller(std::string message) {
+  for (const std::string teller : {"karvent-cmd: ", "/bin/sh: 1: ", "sh: 1: "}) {
+    for (std::size_t at = message.find(teller); at != std::string::npos; at = message.find(teller))
+      message.erase(at, teller.size());
+  }
+  return message;
+}
+
+class DirectStart : public KarventCmd {
+ protected:
+  void SetUp() override {
+    KarventCmd::SetUp();
+    make_dir("bin");
+    make_dir("bin/folder");
+    make_dir("early");
+    make_dir("early/show");  // a directory before the program on PATH
+    make_dir("sub");
+    program("bin/show", "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\"; echo\n");
+    program("bin/status", "#!/bin/sh\nexit \"$1\"\n");
+    program("bin/selfkill", "#!/bin/sh\nkill -TERM $$\n");
+    program("bin/selfint", "#!/bin/sh\nkill -INT $$\n");
+    program("bin/noshebang", "printf '%s|' \"$0\" \"$@\"; echo\n");
+    program("bin/binary", "\x01\x02\x7f not a script\n");
+    program("here", "#!/bin/sh\necho here \"$0\"\n");
+    write("bin/plain", "echo never\n");
+    write("early/status", "exit 3\n");  // not executable: passed over
+  }
+  void program(const std::string& relative, const std::string& text) {
+    write(relative, text);
+    ASSERT_EQ(::chmod(path(relative).c_str(), 0755), 0);
+  }
+  std::string bin() const { return path("bin"); }
+
+  // The text started by karvent-cmd in both of its ways, the program in
+  // place of it (/C) and a child waited for (a session), against
+  // `sh -c TEXT`, which both ways ran before.
+  void expect_as_sh_does(const std::string& name, const std::string& typed, const std::vector<std::string>& environment,
+                         int expected_status) {
+    const Outcome by_sh = run_words(root_, {"/bin/sh", "-c", typed}, "", Interrupts::kInherited, environment);
+    const Outcome direct = run_program(root_, {"/C", typed}, "", Interrupts::kInherited, environment);
+    const Outcome waited = run_program(root_, {}, typed + "\n", Interrupts::kInherited, environment);
+    EXPECT_EQ(by_sh.status, expected_status) << name;
+    for (const Outcome* outcome : {&direct, &waited}) {
+      const std::string way = outcome == &direct ? " (/C)" : " (session)";
+      const std::string prompt = outcome == &direct ? "" : root_ + "> ";
+      EXPECT_EQ(outcome->status, by_sh.status) << name << way;
+      EXPECT_EQ(outcome->out, prompt + by_sh.out + prompt) << name << way;
+      // A program killed in karvent-cmd's place leaves no one to say so.
+      const bool told_by_no_one = outcome == &direct && by_sh.status > 128;
+      EXPECT_EQ(without_teller(outcome->err), told_by_no_one ? "" : without_teller(by_sh.err)) << name << way;
+    }
+    if (expected_status == 127 || expected_status == 126) {
+      EXPECT_NE(direct.err.find(split_first_word(typed) + ": "), std::string::npos) << name;
+    }
+  }
+  static std::string split_first_word(const std::string& text) { return text.substr(0, text.find(' ')); }
+};
+
+TEST_F(DirectStart, ComesToWhatShWouldComeTo) {
+  const std::string on_path = "PATH=" + bin() + ":/usr/bin:/bin";
+  const struct {
+    const char* name;
+    std::string typed;
+    std::vector<std::string> environment;
+    int status;
+  } cases[] = {
+      {"found on PATH, arguments with dots and slashes", "show ../a/./b  .hidden x.y /abs/p - a=1", {on_path}, 0},
+      {"by a relative path", "bin/show a", {}, 0},
+      {"by an absolute path", bin() + "/show a", {}, 0},
+      {"not found", "nosuch a", {on_path}, 127},
+      {"not found by a path", "./nosuch", {}, 127},
+      {"under a file, not a directory", "bin/plain/x", {}, 127},
+      {"not executable, on PATH", "plain", {on_path}, 127},
+      {"not executable, by a path", "bin/plain", {}, 126},
+      {"a directory, on PATH", "folder", {on_path}, 127},
+      {"a directory, by a path", "bin/folder", {}, 126},
+      {"a directory and a plain file earlier on PATH", "show x", {"PATH=" + path("early") + ":" + bin()}, 0},
+      {"exit status 0", "status 0", {on_path}, 0},
+      {"exit status 1", "status 1", {on_path}, 1},
+      {"exit status 42", "status 42", {"PATH=" + path("early") + ":" + bin() + ":/bin"}, 42},
+      {"killed by a signal", "selfkill", {on_path}, 128 + SIGTERM},
+      {"killed by Ctrl+C's signal, which sh does not tell of", "selfint", {on_path}, 128 + SIGINT},
+      {"a script without #!", "noshebang a  b", {on_path}, 0},
+      {"control bytes where a script would begin", "binary", {on_path}, 126},
+      {"an empty PATH element: the working directory", "here x", {"PATH=/usr/bin::" + bin()}, 0},
+      {"an empty PATH element at the end", "here", {"PATH=" + bin() + ":"}, 0},
+      {"PATH empty: the working directory", "here", {"PATH="}, 0},
+      {"PATH unset: sh's own default", "ls -d /", {"PATH"}, 0},
+      {"PATH unset, not on sh's default", "show", {"PATH"}, 127},
+      {"a stale PWD is put right", "printenv PWD", {"PWD=/nonexistent"}, 0},
+  };
+  for (const auto& c : cases) expect_as_sh_does(c.name, c.typed, c.environment, c.status);
+  // sh's default PATH holds the sbin directories, which the C library's does not.
+  if (::access("/usr/sbin/nologin", X_OK) == 0) expect_as_sh_does("PATH unset, sbin", "nologin", {"PATH"}, 1);
+}
+
+TEST_F(DirectStart, ArgumentsAndArgvZeroAreAsTyped) {
+  EXPECT_EQ(run_program(root_, {"/C", "show  ../a/./b\t.x"}, "", Interrupts::kInherited, {"PATH=" + bin()}).out,
+            bin() + "/show|../a/./b|.x|\n");
+  EXPECT_EQ(run_program(root_, {"/C", "noshebang 1"}, "", Interrupts::kInherited, {"PATH=" + bin()}).out,
+            bin() + "/noshebang|1|\n");
+}
+
+TEST_F(DirectStart, PwdFollowsCdInASession) {
+  const std::string typed = "CD sub\nprintenv PWD\n";
+  const Outcome outcome = interactive(typed);
+  EXPECT_EQ(outcome.out, root_ + "> " + root_ + "/sub> " + root_ + "/sub\n" + root_ + "/sub> ");
 }
 
 // ---- COPY ------------------------------------------------------------------

@@ -104,6 +104,10 @@ void VtScreen::control_sequence(std::string_view parameters, char final) {
       column_ = std::clamp(nth(numbers, 1, 1), 1, 80);
       pending_wrap_ = false;
       break;
+    case 'C':
+      column_ = std::min(80, column_ + std::max(1, nth(numbers, 0, 1)));
+      pending_wrap_ = false;
+      break;
     case 'h':
     case 'l':
       if (parameters != "4") {

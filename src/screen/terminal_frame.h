@@ -1,0 +1,55 @@
+// The least bytes that turn what a VT terminal shows into another screen:
+// the terminal console sends a frame like this in place of the sequences
+// the drawing made, when it is shorter. The commands draw the list page
+// column by column, each row with a cursor move and a line end; a frame
+// draws row by row, each changed cell once, and moves the cursor only over
+// the cells that stay as they are.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "screen/screen_grid.h"
+
+namespace karvent {
+
+// Colour numbers beside the PC palette's 0 to 15: the terminal's own
+// colours, and colours not known (a child program may have left any set).
+constexpr int kTerminalOwnColour = -1;
+constexpr int kUnknownColour = -2;
+
+struct TerminalColours {
+  int foreground = kTerminalOwnColour;
+  int background = kTerminalOwnColour;
+  bool operator==(const TerminalColours&) const = default;
+};
+
+// Where the terminal's cursor stands; not known after a clear that left it
+// where it was.
+struct TerminalCursor {
+  int row = 1;
+  int column = 1;
+  bool wrap_pending = false;  // column 80 written: the next character goes to the next row
+  bool known = true;
+};
+
+// The shortest sequence that sets the colours `to` on a terminal that has
+// `from`: only the foreground or only the background when the other stays.
+std::string colour_change(const TerminalColours& from, const TerminalColours& to);
+
+// What the terminal shows before a frame.
+struct TerminalState {
+  const ScreenGrid& cells;
+  TerminalCursor cursor;
+  TerminalColours colours;
+};
+
+// The bytes that make a terminal showing `from` show the cells of `to`,
+// with its cursor (a pending wrap included) and then the colours
+// `colours_after` set, as the drawing would have left them. Rows 1 to 24
+// only: nullopt where row 25 would have to change. `utf8`: the terminal's
+// character set, as for the drawing.
+std::optional<std::string> compose_frame(const TerminalState& from, const ScreenGrid& to,
+                                         const TerminalColours& colours_after, bool utf8);
+
+}  // namespace karvent
