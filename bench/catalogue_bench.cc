@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long the catalogue's own work takes: a main screen drawn from the
 // index (36 record reads), SET's 999 record writes, and a search over all
 // 999 descriptions, first on the screen model (the index's cost alone), then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The least a go-between can do with a program it starts: become it.
 // Linked statically, so nothing is spent on loading libraries; what it
 // costs over starting the program directly is the floor of any interpreter

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The least a go-between can do with a command it hands on: become /bin/sh
 // running it. Linked statically, so nothing is spent on loading libraries;
 // what it costs over `sh -c` directly is the floor of any interpreter that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding a word in the texts, side by side in one run with the floor of
 // any such search: `unzip -p KARDATA.zip | grep -c -i WORD`, which inflates
 // every member once. F is timed inside the catalogue (the screen model, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // karvent --from-dos on a catalogue of 999 texts of 100 KiB in code page
 // 437, beside the tools it stands on: peak memory against unzip's own
 // extracting the same archive, the time of a conversion against one unzip,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The least a C++ program can do: start, print one line, end.
 #include <iostream>
 

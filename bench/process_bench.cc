@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole processes, side by side in one run: the catalogue's start-up to the
 // colour prompt against a C++ program that only prints one line, and
 // karvent-cmd's built-ins and a command it hands on against the platform's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One whole E sequence (the editor a no-op, `true`) and one C sequence
 // through the real shell runner, karvent-cmd, zip and unzip, on archives of
 // 10, 100 and 999 members of 4 KiB each: the time of each sequence, how it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The catalogue's screen through the real terminal console, counted exactly:
 // the writes and bytes of one main-screen redraw, what the bytes beyond the
 // drawn characters are spent on, and the system calls SET and a search make

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `make install` and the package put where: the two programs, both man
 # pages, the licence and the documents, and the shell completions.
 #

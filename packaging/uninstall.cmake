@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Removes the files that the last `cmake --install` of this build wrote, and
 # then the folder of karvent's documents where that is left empty. Run in
 # the build directory, with the DESTDIR of that install (the manifest lists

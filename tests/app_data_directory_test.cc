@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Data directory texts: a DOS path or one the shell would expand never
 // becomes current, and one holding blanks or shell characters is one word of
 // every command text that names it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every fatal error says what to do: rows 5 to 10 of the error screen stay
 // as they have always been, and from row 12 one or two plain lines name the
 // cause and the fix.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One catalogue per working directory: the working copies of the texts live
 // there, so KARVENT.CFG is held locked for the whole run. A second start
 // there ends with 70 naming the first, and --init and --from-dos, which

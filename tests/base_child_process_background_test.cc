@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A child started while its parent is in the background of its terminal
 // (the catalogue asked to end while stopped, finishing a sequence) gets
 // /dev/null in place of that terminal: with `stty tostop` a write would stop

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lines the catalogue adds to its screen are fitted to their row: a path is
 // shortened from the front, where its end still tells the file; anything
 // else too long is cut at the row's end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The catalogue's own files found as DOS finds them: the exact name first,
 // then the name in any case; never a second file beside one in another case.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry commands when a step of their sequence fails: which texts still
 // run, what the index holds afterwards, what the message line says and that
 // the redraw waited for Enter.

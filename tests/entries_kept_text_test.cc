@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A text kept by a failed store stays the only copy until it is stored: it
 // is parked in the data directory's UNSTORED/, E goes on from the parked
 // file instead of extracting over it, and every other command on that entry

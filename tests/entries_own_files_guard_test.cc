@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // X refuses every outgoing name that would write one of the catalogue's own
 // files, however it is named, and lets every other file be replaced.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Putting back the records a command wrote gives the index file exactly the
 // bytes it had before the command, its length included.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parked texts, found from the folder UNSTORED/ of their own data directory:
 // their names, their catalogue, a new run, the order of the refusals, a
 // working copy already in the way, an extract that makes a link, E's

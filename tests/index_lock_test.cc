@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One catalogue per data directory: the index is locked while it is open,
 // a second opener is told who holds it, and DIR to a locked index stays
 // where it was with its own index still locked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The catalogue meeting damaged or hostile files: configuration files and
 // index files of every awkward shape. Each either gives its error number or
 // works, and nothing the catalogue does not own is lost or cut short.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal console's byte stream, fed to a small VT terminal: what a
 // real terminal shows must be what the screen model shows, a repaint must
 // bring back exactly that screen over whatever the shell left, a redraw

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal console as a job of an interactive shell, stopped and then
 // ended by a signal: it must end at once, never stop again on the terminal
 // (SIGTTOU, "Stopped (tty output)"), and, in the background, neither write to

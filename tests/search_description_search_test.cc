@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "search/description_search.h"
 
 #include <gtest/gtest.h>

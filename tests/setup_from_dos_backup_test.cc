@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files --from-dos changes are kept first in one backup folder and then
 // replaced whole.
 #include "setup/from_dos_backup.h"

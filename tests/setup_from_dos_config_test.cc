@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration of a catalogue copied from DOS: which command lines name
 // DOS programs, and a rewrite that changes the text of the chosen lines and
 // not one other byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How --from-dos tells archives apart, which members it takes for texts,
 // and how it fits its report to the terminal.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS paths of data directory lines, the DOS directory a copied folder was,
 // and where each line lies in that folder.
 #include "setup/from_dos_paths.h"

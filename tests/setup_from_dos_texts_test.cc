@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entry texts written under DOS, on their way from code page 437 to UTF-8.
 #include "setup/from_dos_texts.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // karvent --init: what it writes; where something is in its way, it refuses,
 // or fails half-way, and the directory is left byte for byte as it was; a
 // run killed at any step is finished by the next. (A new catalogue started,

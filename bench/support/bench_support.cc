@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/bench_support.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the measuring programs share: scratch catalogues on disk, the
 // per-thread I/O counters of the kernel, medians, and one layout for every
 // figure printed beside its limit.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # bash completion for karvent-cmd: its options, then /C and a command line,
 # whose words are file names.
 _karvent_cmd() {

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # bash completion for karvent: its options, each alone on the command line.
 _karvent() {
   local current=${COMP_WORDS[COMP_CWORD]}

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/catalogue_queries.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --find, --list and --show: the catalogue of the working directory asked
 // from the shell. They only read: no lock is taken, so they work while a
 // catalogue runs on the same files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the program is asked to do by its command line. With no argument it
 // runs the catalogue in the working directory; the options set up or
 // convert a catalogue, or tell about the program, and then end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/command_loop.h"
 
 #include "app/command_table.h"

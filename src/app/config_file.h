@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KARVENT.CFG: eleven lines in the working directory, kept exactly as read.
 //
 //   1 editor command     2 viewer command     3 extract command

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/data_directory.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a data directory text may be. It is a prefix joined directly with
 // the catalogue's file names, and it goes into command texts that the shell
 // reads, so a text that cannot name a Linux directory, or that the shell

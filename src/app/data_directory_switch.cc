@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/data_directory_switch.h"
 
 #include <algorithm>

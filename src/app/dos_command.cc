@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/dos_command.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/help_screen.h"
 
 #include <string_view>

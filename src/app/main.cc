@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The catalogue's entry point: the command line is read, the platform pieces
 // are made here, and every way out of the program passes through here.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The catalogue's program-wide state, created at start-up and alive for the
 // whole run, and the two platform pieces it works through. Every command is
 // a procedure taking it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/program_run.h"
 
 #include <string_view>

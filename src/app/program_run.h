@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of the catalogue: start-up, the command loop, shutdown, and the
 // fatal error exit where every failure ends.
 #pragma once

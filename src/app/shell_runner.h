@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running a shell command text: the platform's half of it.
 //
 // The texts are composed in code page 437 and handed to the command

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Letter case the DOS way: only the letters a to z have another case, so
 // that no byte of code page 437 or of UTF-8 above them is ever changed.
 #pragma once

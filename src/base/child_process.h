@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting a child program and waiting for it, as system() does: while the
 // child runs, Ctrl+C and Ctrl+\ are the child's business and not the
 // parent's, and the child starts with every signal at its default, whatever

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC character set (code page 437) inside, UTF-8 outside.
 //
 // Every text the catalogue holds (descriptions, replies, configuration lines)

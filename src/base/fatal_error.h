@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one way a failure leaves the place where it happens: thrown there,
 // caught once in main, which runs the fatal error exit with its number.
 #pragma once

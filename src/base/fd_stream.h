@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An output stream onto a file descriptor (standard output or standard
 // error) for the options that print. The catalogue keeps <iostream> out:
 // its static set-up would cost every start of the program about as much as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An open file that is closed however its scope is left.
 #pragma once
 

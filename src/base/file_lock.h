@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Locks on a whole file (fcntl), the way the catalogue keeps a second one
 // off what it is using, and the words that name the process in the way.
 //

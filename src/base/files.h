@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small questions about files and the one loop that writes a buffer out,
 // shared by both programs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/fitted_text.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Texts fitted to a row, so that nothing the catalogue adds to its screen
 // ever wraps over the row below. A path is what grows without bound, and its
 // end is what tells one from another, so a path is shortened from the front.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/own_files.h"
 
 #include <sys/stat.h>

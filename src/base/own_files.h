@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The catalogue's own files (KARVENT.CFG, KARVENT.KEY, KILL.FIL and the data
 // archive) are found as DOS finds them: by their exact name and, where that
 // does not exist, without regard to case, so that a catalogue copied from a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/stop_signals.h"
 
 #include <fcntl.h>

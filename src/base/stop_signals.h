@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The signals the catalogue answers itself. Their handlers only note the
 // request and wake the console, which acts on it at its next read of a
 // typed line, in ordinary code:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The version of both programs, set once in CMakeLists.txt's project().
 #pragma once
 

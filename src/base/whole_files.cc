@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/whole_files.h"
 
 #include <unistd.h>

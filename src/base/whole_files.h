@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small files read and written in one piece: the catalogue's configuration
 // and kill file, and the files --init and --from-dos make. Paths are UTF-8;
 // every failure throws FatalError naming the path and the system's reason.

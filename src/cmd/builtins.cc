@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmd/builtins.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmd/direct_command.h"
 
 #include <fcntl.h>

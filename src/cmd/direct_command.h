@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A command text that /bin/sh would only split at blanks and start is
 // started here instead, without a shell in between: the same program found
 // by the same PATH lookup (dash's), the same arguments, environment and

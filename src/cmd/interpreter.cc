@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmd/interpreter.h"
 
 #include <unistd.h>

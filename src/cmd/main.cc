@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // karvent-cmd: the DOS-style command interpreter that runs the catalogue's
 // command texts. "karvent-cmd /C TEXT" runs one text; "karvent-cmd" alone
 // reads command lines from its input.

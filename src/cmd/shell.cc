@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmd/shell.h"
 
 #include <sys/wait.h>

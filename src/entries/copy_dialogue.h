@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // C and M: the dialogue that asks for a source and a target number, and the
 // work both do once the numbers are known.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "entries/copy_dialogue.h"
 #include "entries/entry_commands.h"
 

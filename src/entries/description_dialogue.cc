@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "entries/description_dialogue.h"
 
 #include "app/program.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The description screen that E and DU share: the stored description, the
 // question whether to change it, and the prompt for a new one.
 #pragma once

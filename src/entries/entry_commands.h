@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commands that work on entry texts, one file each.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "entries/entry_number_prompt.h"
 
 #include "screen/prompts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The " File #: " question that E and V ask on the prompt line.
 #pragma once
 

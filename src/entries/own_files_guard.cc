@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "entries/own_files_guard.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // X must never write over a file the catalogue itself depends on: the
 // index, the kill file or the data archive of any of the five data
 // directories, a text parked in one of their folders of unstored texts,

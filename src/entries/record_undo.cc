@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "entries/record_undo.h"
 
 #include <algorithm>

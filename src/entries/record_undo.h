@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The index records one command writes, kept as they were before it began,
 // so that a command whose store or copy failed can give each record back its
 // exact bytes: a failed edit or import then leaves the catalogue as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "entries/sequence_failures.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the command sequences do with how a step ended. They run their texts
 // in their fixed order; only an extract, a COPY or a store that fails
 // changes anything: the sequence then stops before a step that would

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "entries/shell_forms.h"
 
 #include "app/program.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command texts that act on entry texts, and the working notice shown
 // while they run.
 //

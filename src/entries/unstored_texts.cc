@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "entries/unstored_texts.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A text whose store failed is the only copy there is of it, so it must
 // never wait in the working directory, where the next extract, COPY or DEL
 // of any catalogue run there would write over it or delete it. It is moved

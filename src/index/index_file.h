@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The index file: one 31-byte record per entry, record n at (n - 1) * 31.
 //
 //   byte 0       status flag, "Y" active or "N" inactive

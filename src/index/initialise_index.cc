@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "index/initialise_index.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text screen the catalogue talks through: 80 columns, rows 1 to 24 in
 // use, the 16 PC colours, and typed lines read with echo.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screen/list_page.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main screen's pieces: the list page of 36 entries in two columns of
 // 18 (rows 3 to 20, columns 2 and 44), the title line and the header line.
 #pragma once

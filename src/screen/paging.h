@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // D, U and N: they change the first shown number; the command loop's
 // redraw then shows the page.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two kinds of question, the entry-number check and the message line.
 //
 // A field prompt shows its text and "? " and takes one input field from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What an 80 x 25 PC text screen holds: a character and its colours in every
 // cell, the cursor, and the colours the next character gets. Both the screen
 // model of the tests and the terminal console (which repaints from it after

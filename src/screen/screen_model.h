@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An 80 x 25 screen in memory, for tests: every cell holds a character and
 // its colours, typed replies come from a script and are echoed into the
 // cells as a person's typing would be.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screen/terminal_console.h"
 
 #include <langinfo.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console on a real terminal, through ANSI/VT escape sequences.
 //
 // Sequences sent:

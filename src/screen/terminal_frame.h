@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The least bytes that turn what a VT terminal shows into another screen:
 // the terminal console sends a frame like this in place of the sequences
 // the drawing made, when it is shorter. The commands draw the list page

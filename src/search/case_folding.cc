@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "search/case_folding.h"
 
 #include <algorithm>

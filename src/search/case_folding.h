@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Letter case for finding a word in the texts: Unicode's simple case
 // folding, which maps every character to one character, so a folded text
 // has the lines and the characters of the text it came from.

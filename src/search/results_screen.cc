@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "search/results_screen.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The results screen of S, which F shares: the header line, the column
 // heading, 14 hit lines a screen (rows 7 to 20) and the continue prompt on
 // row 23 after each full screen and after the last.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data archive read in place, read-only, by the catalogue itself (not
 // through the archiver): the texts that F searches and --show prints. It is
 // never written, and no shell command runs.

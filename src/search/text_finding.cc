@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "search/text_finding.h"
 
 #include <algorithm>

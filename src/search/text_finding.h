@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A word looked for in every text of a catalogue's active entries, reading
 // the data archive once.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "search/text_search.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding a word in one text, whatever the case of its letters: the first
 // line that holds it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "search/zip_library.h"
 
 #include <dlfcn.h>

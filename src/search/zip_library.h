@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libzip, loaded when the data archive is first read rather than when the
 // program starts: it brings the system's crypto library with it, and
 // loading that at every start would make the catalogue's start-up (and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "setup/from_dos.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // karvent --from-dos: converts, in place, a catalogue copied from DOS.
 #pragma once
 

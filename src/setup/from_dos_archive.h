@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One data archive converted for Linux, in a work directory of its own: a
 // zip archive gets its code page 437 texts as UTF-8, an ARJ, LHA or ARC
 // archive becomes a zip archive of the same members. The archive itself is

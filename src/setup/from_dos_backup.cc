@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "setup/from_dos_backup.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files --from-dos changes: each is kept first, as it was, in one backup
 // folder of the working directory, copied to the disk and compared with the
 // original before anything changes; each new file is then written in full

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "setup/from_dos_config.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration lines of a catalogue copied from DOS: which command
 // lines name DOS programs, and the file rewritten with new texts for some
 // lines while every other byte of it stays as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The archivers a DOS catalogue may have been kept with, told apart by the
 // first bytes of the archive rather than by its name, and the Linux
 // programs that take each apart.

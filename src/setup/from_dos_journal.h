@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a run of --from-dos is about to change, written down before the
 // first change, so that a run stopped half-way (killed, or a failure) is
 // finished by the next one from the same backup, and the undo it names

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS paths of data directory lines, and where they lie in a folder copied
 // from DOS. Texts here are in code page 437, as the configuration lines hold
 // them, except the Linux paths and names on the disk, which are UTF-8.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What --from-dos prints, every line fitted to an 80-column terminal.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry texts of a catalogue written under DOS are in code page 437;
 // on Linux they are read as UTF-8.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "setup/from_dos_tools.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The archivers --from-dos runs: each started with an argument vector and
 // never through a shell, with every signal at its default, its standard
 // output kept off the report (or read, for unzip -p).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a zip archive holds, read from its central directory alone: the
 // names, sizes, times and kinds of its members, in the archive's order.
 // Nothing is decompressed here; unzip does that.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "setup/init_catalogue.h"
 
 #include <fcntl.h>

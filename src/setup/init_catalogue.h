@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // karvent --init: a new catalogue in the working directory.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built karvent-cmd in a temporary directory, the way the catalogue
 // and a user meet it.
 #include <dirent.h>

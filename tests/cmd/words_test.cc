@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmd/words.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Code page 437 inside, UTF-8 at the terminal: an index written on a PC shows
 # its accents, a control byte shows as its glyph and never reaches the
 # terminal raw, and a typed "é" is one character of a description.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every way out leaves the terminal as it was: end of input, Ctrl+C, SIGTERM,
 # and the fatal error exit, whose text stays on the screen.
 source "$(dirname "$0")/lib.sh" "$@"

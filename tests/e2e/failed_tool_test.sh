@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A tool that fails in a real terminal: what it printed stays on the screen,
 # under the message line that says what failed and where the text is, until
 # Enter is pressed; only then is the main screen drawn again. The index is

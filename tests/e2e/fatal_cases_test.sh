@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fatal errors met as users meet them, in a real terminal: an interpreter
 # that cannot start (COMSPEC a missing file, a directory, /dev/null) both for
 # error 53 and for error 5, a configuration that never ends, a data

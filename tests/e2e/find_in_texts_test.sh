@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # F in a real terminal with texts stored by the real zip: the question on the
 # prompt line, typed UTF-8 with an accented capital finding a small letter,
 # the hit rows with their first matching lines, the results prompt and the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A first-time user's terminal: the catalogue that --init made starts, its
 # title row names the catalogue shown, the shell's own screen is there again
 # while the catalogue is stopped and after Q, and a fatal error's text stays

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # An index whose descriptions hold escape sequences (clear screen, cursor
 # moves, colours, a window title, a terminal reset), every other control
 # byte and every high byte: wherever a description is shown (the main

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the end-to-end tests: the real karvent in a real terminal (tmux),
 # typed at with send-keys and read with capture-pane.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # One catalogue per working directory and per data directory: a second
 # karvent in the same working directory, or on the same index from another
 # one, ends with error 70 naming the first, which goes on working; DIR to an

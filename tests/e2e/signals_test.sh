@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Signals and end of input in the middle of a command, not only at the
 # Command: prompt: Ctrl+C, Ctrl+D, Ctrl+\, SIGTERM and SIGHUP at the prompts of E, C
 # and SET, and the terminal hung up under the program, end it as Q does and

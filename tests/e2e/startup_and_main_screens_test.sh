@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Start-up, the colour prompt, SET, paging, H, DIR and Q in a real terminal.
 source "$(dirname "$0")/lib.sh" "$@"
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A stopped catalogue asked to end: Ctrl+Z, then `kill %1` (SIGTERM, then
 # SIGCONT), SIGTERM or SIGHUP from outside, or the terminal closed. It ends at
 # once as SIGTERM at a prompt does: it does not stop again on terminal output,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The catalogue as a job of an interactive shell: Ctrl+Z gives the shell its
 # terminal back as it was, `fg` brings the screen back exactly as it stood
 # (a half-typed line is the terminal's own and Ctrl+R reprints it), a window

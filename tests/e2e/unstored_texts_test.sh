@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A text whose store failed, in a real terminal with real zip and unzip: it
 # is parked in its data directory's UNSTORED/ and the message names it; the
 # next run finds it there and E stores it; after DIR the other catalogue's

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # One user's session in a real terminal, with real zip, unzip and a scripted
 # editor and viewer: SET, E (new entry, then again), V, C, M, K, S and Q.
 # After each command the screen, the index bytes, the archive members and the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A window made smaller than 80 x 24 while the catalogue runs: at a prompt
 # the screen gives way to a one-line notice with the size needed, and the
 # main screen comes back as it stood once the window is large enough again;

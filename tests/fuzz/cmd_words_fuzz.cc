@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // karvent-cmd's word splitting on any command line: quotes group and vanish
 // (but for a doubled one inside quotes, which stands for itself), a word's
 // end leaves the rest of the line as typed, and the words survive being

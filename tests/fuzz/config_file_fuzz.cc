@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration reader on any file contents: it gives eleven lines or
 // error 62 (or 14 for a line no configuration holds), and the lines it gives
 // are the file's, nothing lost or added.

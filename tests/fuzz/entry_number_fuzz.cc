@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry-number check on any reply, and the whole entry-number question
 // that every command asks: field parsing, the check, then the number.
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The field prompt's parsing of a typed line and the numeric reading of the
 // message line's reply, fed with any bytes a user could type.
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration rewrite of --from-dos on any file: where the file has
 // eleven lines, the line spans hold exactly the lines the catalogue reads,
 // and replacing some lines changes those lines and not one other byte.

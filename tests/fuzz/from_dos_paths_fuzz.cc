@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS paths of --from-dos on any text. The input is the DOS directory
 // the folder was, a line feed, then a data directory line (both code page
 // 437). Whatever they hold, a line is placed inside the folder or left with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A property that failed is a fault: say which one and stop the run, so the
 // fuzzer keeps the input that broke it.
 #pragma once

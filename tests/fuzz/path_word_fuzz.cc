@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A data directory's path in a command text, on any path the catalogue lets
 // become current: karvent-cmd reads it back as exactly one word, the path
 // itself, wherever it stands in a form; and a path left unquoted holds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes a description or a reply may hold, on their way to the screen:
 // no control byte may reach the terminal raw, every byte is one character
 // cell, and the real terminal console sends nothing but the sequences it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A console that gives one typed line, then ends the input as a closed
 // terminal does, and keeps what was printed (not the typed line itself, so
 // that no typed text can pass for a message) for a target to look at.

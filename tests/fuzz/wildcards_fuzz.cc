@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // karvent-cmd's DOS wildcard matching, case-blind names and name order on
 // any pattern and name. The input is the pattern, a line feed, then the
 // name; the names to sort are all its lines.

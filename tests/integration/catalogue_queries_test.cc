@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --find, --list and --show of the real program on a catalogue made by
 // --init, its texts stored by the real zip: what each prints where, its exit
 // status, that it works while a catalogue holds the locks, and that it

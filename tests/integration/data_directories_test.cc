@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Data directories whose names hold blanks and shell characters work like
 // any other with the real interpreter, zip and unzip: every text goes into
 // and comes out of that directory's archive, and nothing of the name is

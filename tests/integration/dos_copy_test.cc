@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A catalogue copied from a FAT disk keeps the lower-case names the copy
 // gave it (karvent.cfg, karvent.key, kill.fil) and an archive in capitals
 // (KARDATA.ZIP). With a Linux configuration it works as it is: its own

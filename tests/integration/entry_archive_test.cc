@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry commands against the real interpreter, zip and unzip and a
 // scripted editor: what ends up in the data archive is read back with unzip
 // and compared byte for byte.

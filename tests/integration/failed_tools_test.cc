@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real catalogue, karvent-cmd, zip and unzip when a tool fails: a store
 // command that exits 1, a data directory the user may not write, a damaged
 // archive, an editor that saves nothing, an import from a file that is not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real catalogue stopped at the worst moments: killed in the middle of
 // SET, out of disk space while SET writes, and its archiver killed while it
 // stores. Afterwards every record is whole and the archive still reads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a first-time user meets before any catalogue: the options of the real
 // program (exit status, which stream tells what), and karvent --init making
 // a catalogue that then starts and switches through its five directories,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // karvent --from-dos on catalogues kept with other DOS archivers, on zip
 // archives with members the catalogue never made, and under faults: a
 // kill at every step, a catalogue or a second run at work at the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // karvent --from-dos on a catalogue as it comes off a FAT disk: names in
 // lower case, a configuration naming DOS tools and C:\ paths, an index and
 // texts in code page 437 with CR LF. The real programs, zip and unzip run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File names typed at I and X are file names and nothing else: whatever
 // characters a shell would act on, the real catalogue and its interpreter
 // import from and export to exactly the file of that name, create nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The manners of the real programs where a script, a packager or a new
 // user meets them: the short options and a failed write of their text, a
 // terminal that cannot move the cursor, the fatal error's line on standard

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real catalogue, karvent-cmd, zip and unzip with texts that could be
 // lost: a store that fails parks the typed text in the data directory, a
 // later run finds it and E stores it, another catalogue's entry of the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real catalogue keeps KARVENT.CFG open and locked while it runs, and
 // only then: a second one started in the same working directory ends with
 // 70 naming the first, and every way out gives the lock up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/catalogue_fixture.h"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A catalogue ready for a command: a temporary working directory with a
 // data directory "data/", the index open there, the screen model and the
 // recording shell runner in place of the terminal and the interpreter.

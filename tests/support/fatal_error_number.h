@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error number an action fails with, or 0 when it does not fail.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Another process that holds a write lock on a file (fcntl, the whole
 // file) until it is let go, as a second catalogue would.
 #pragma once

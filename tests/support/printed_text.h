@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Texts as a failure message shows them: the parameters of a table's cases
 // and the bytes of files, readable whatever bytes they hold.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A pseudo-terminal for tests: the console sees a terminal on its side
 // (`terminal`), and the test reads what a terminal would be sent on the
 // other (`controller`). The terminal side starts raw, so the bytes arrive

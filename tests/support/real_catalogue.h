@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real catalogue run as a script runs it: in a working directory of its
 // own, its replies read from a file on standard input, everything it and its
 // commands print collected in another directory, so that the working

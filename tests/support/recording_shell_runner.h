@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A shell runner for tests: records every command text, and can act out what
 // the real interpreter would do (an editor appending a line, say) and how
 // each text ended.

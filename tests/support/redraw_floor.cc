@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/redraw_floor.h"
 
 #include <algorithm>

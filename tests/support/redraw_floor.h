@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor of a redraw: the fewest bytes a terminal must be sent to show a
 // screen, drawn on a cleared one. It is the text and the least cursor and
 // colour sequences that draw it:

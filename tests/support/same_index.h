@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Comparing a whole index file with what it should hold. Printing two
 // 31 KB strings says nothing a reader can use; this names the records that
 // differ, each as the 31 bytes expected and found, so that a failure shows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/shell_with_a_job.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small interactive shell for tests, with one job: the test forks a
 // shell process that starts a session of its own on a pseudo-terminal (its
 // controlling terminal) and runs the job, a function, in a process group of

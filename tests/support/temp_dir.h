@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh directory under /tmp that the test works in; the working directory
 // and the directory itself are put back and removed at the end.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small VT terminal for tests: it reads what the terminal console sends
 // and keeps the 80 x 25 cells a terminal would show, so a test can assert
 // rows, colours and the cursor of the real byte stream. It knows only the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/zip_writer.h"
 
 #include <zip.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Zip archives made for a test, member by member, with libzip: a member
 // stored (not compressed) can be damaged afterwards by changing its bytes
 // in the file.
