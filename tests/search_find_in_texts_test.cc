@@ -33,7 +33,7 @@ class FindInTexts : public CatalogueFixture {
 
   // Active entries 1 to count, each with a text that holds the word.
   void put_texts_with_the_word(int count) {
-    std::vector<ZipMember> members;
+    std::vector<MemberToWrite> members;
     for (int n = 1; n <= count; ++n) {
       put_record(n, 'Y', "Note " + std::to_string(n));
       members.push_back({std::to_string(n), "first line\nthe marmalade of " + std::to_string(n) + "\n"});
@@ -195,7 +195,7 @@ TEST_F(FindInTexts, ADamagedMemberIsSkippedAndCountedAfterTheResults) {
 }
 
 TEST_F(FindInTexts, ManySkippedTextsAreCountedOnOneLine) {
-  std::vector<ZipMember> members;
+  std::vector<MemberToWrite> members;
   for (int n = 101; n <= 130; ++n) {
     put_record(n, 'Y', "Entry");
     members.push_back({std::to_string(n), "jam <" + std::to_string(n) + ">\n"});

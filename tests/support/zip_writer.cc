@@ -9,11 +9,11 @@
 
 namespace karvent {
 
-void write_zip(const std::filesystem::path& path, const std::vector<ZipMember>& members, Compression compression) {
+void write_zip(const std::filesystem::path& path, const std::vector<MemberToWrite>& members, Compression compression) {
   int error = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (archive == nullptr) throw std::runtime_error("cannot make " + path.string());
-  for (const ZipMember& member : members) {
+  for (const MemberToWrite& member : members) {
     zip_source_t* source = zip_source_buffer(archive, member.bytes.data(), member.bytes.size(), 0);
     const zip_int64_t index = zip_file_add(archive, member.name.c_str(), source, ZIP_FL_ENC_RAW);
     if (index < 0) throw std::runtime_error("cannot add " + member.name);

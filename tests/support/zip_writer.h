@@ -11,14 +11,16 @@
 
 namespace karvent {
 
-struct ZipMember {
+// Not ZipMember: that name is --from-dos's own, and two types of one name
+// in one program break it (the linker keeps one destructor for both).
+struct MemberToWrite {
   std::string name;
   std::string bytes;
 };
 
 enum class Compression { kDeflate, kStore };
 
-void write_zip(const std::filesystem::path& path, const std::vector<ZipMember>& members,
+void write_zip(const std::filesystem::path& path, const std::vector<MemberToWrite>& members,
                Compression compression = Compression::kDeflate);
 
 // Changes the first byte of `marker` in the file (a stored member's text),
