@@ -46,27 +46,6 @@ class KeyboardSignalsToChild {
   struct sigaction saved_suspend_ {};
 };
 
-class DefaultSignalsAttributes {
- public:
-  DefaultSignalsAttributes() {
-    posix_spawnattr_init(&attributes_);
-    sigset_t all;
-    sigfillset(&all);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes_, &all);
-    posix_spawnattr_setsigmask(&attributes_, &none);
-    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  }
-  ~DefaultSignalsAttributes() { posix_spawnattr_destroy(&attributes_); }
-  DefaultSignalsAttributes(const DefaultSignalsAttributes&) = delete;
-  DefaultSignalsAttributes& operator=(const DefaultSignalsAttributes&) = delete;
-  const posix_spawnattr_t* get() const { return &attributes_; }
-
- private:
-  posix_spawnattr_t attributes_;
-};
-
 // The standard streams that are a terminal this process may not use now:
 // its controlling terminal while the process is in its background, or one
 // hung up. A terminal that is not the controlling one (ENOTTY) stops no one.
@@ -120,6 +99,19 @@ ChildOutcome spawn_and_wait(const std::string* program, std::vector<std::string>
 }
 
 }  // namespace
+
+DefaultSignalsAttributes::DefaultSignalsAttributes() {
+  posix_spawnattr_init(&attributes_);
+  sigset_t all;
+  sigfillset(&all);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes_, &all);
+  posix_spawnattr_setsigmask(&attributes_, &none);
+  posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+}
+
+DefaultSignalsAttributes::~DefaultSignalsAttributes() { posix_spawnattr_destroy(&attributes_); }
 
 ChildOutcome run_child(std::vector<std::string> arguments, ChildStreams streams) {
   return spawn_and_wait(nullptr, arguments, streams);

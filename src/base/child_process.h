@@ -6,10 +6,26 @@
 // children this way.
 #pragma once
 
+#include <spawn.h>
+
 #include <string>
 #include <vector>
 
 namespace karvent {
+
+// posix_spawn attributes that start a child with every signal at its
+// default disposition and none blocked, whatever this process has set.
+class DefaultSignalsAttributes {
+ public:
+  DefaultSignalsAttributes();
+  ~DefaultSignalsAttributes();
+  DefaultSignalsAttributes(const DefaultSignalsAttributes&) = delete;
+  DefaultSignalsAttributes& operator=(const DefaultSignalsAttributes&) = delete;
+  const posix_spawnattr_t* get() const { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_;
+};
 
 struct ChildOutcome {
   int spawn_error = 0;  // the errno of a start that failed; 0 when the child ran
