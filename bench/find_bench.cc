@@ -131,6 +131,7 @@ double f_milliseconds(Program& program, ScreenModel& screen) {
 class NoShell : public ShellRunner {
  public:
   int run(const std::string&) override { return 0; }
+  int run_in(const std::string&, const std::string&) override { return 0; }
 };
 
 void report_find(const fs::path& build, size_t text_size, int rounds) {

@@ -47,6 +47,7 @@ constexpr int kSearchedRecords = kCapacity - 1;  // a search over all, less one 
 class NoShell : public ShellRunner {
  public:
   int run(const std::string&) override { return 0; }
+  int run_in(const std::string&, const std::string&) override { return 0; }
 };
 
 // A pseudo-terminal whose far end types the replies, as a person would: the
@@ -122,8 +123,8 @@ class PacketPipe {
 };
 
 struct RedrawRun {
-  long long write_calls = 0;    // inside the command loop
-  long long written_bytes = 0;  // inside the command loop
+  long long write_calls = 0;        // inside the command loop
+  long long written_bytes = 0;      // inside the command loop
   std::vector<std::string> writes;  // every write, the console's last one included
 };
 
@@ -246,8 +247,8 @@ bool report_redraw(bool colour) {
                 (colour ? "colour" : "monochrome") + ", 36 active entries");
   const RedrawRun run = run_redraws(kRedrawsMeasured, colour);
   // writes[0] is the first drawing, 1 to N the redraws, the last one the console's restore.
-  const bool whole_writes = static_cast<long long>(run.writes.size()) == run.write_calls + 1 &&
-                            run.write_calls == kRedrawsMeasured + 1;
+  const bool whole_writes =
+      static_cast<long long>(run.writes.size()) == run.write_calls + 1 && run.write_calls == kRedrawsMeasured + 1;
   const double writes_per_redraw = static_cast<double>(run.write_calls) / (kRedrawsMeasured + 1);
   print_figure("write calls per redraw (/proc syscw)", fixed(writes_per_redraw, 2), "limit exactly 1",
                run.write_calls == kRedrawsMeasured + 1 ? "ok" : "NOT ONE WRITE");
@@ -273,8 +274,8 @@ bool report_redraw(bool colour) {
                within(over_floor, kFloorGoal));
   if (colour) print_figure("the characters the commands print", std::to_string(characters_drawn_per_redraw()));
   for (const auto& [kind, spending] : spending_of(run.writes[1])) {
-    const std::string value = std::to_string(spending.bytes) + " bytes" +
-                              (kind == "text" ? "" : " in " + std::to_string(spending.count));
+    const std::string value =
+        std::to_string(spending.bytes) + " bytes" + (kind == "text" ? "" : " in " + std::to_string(spending.count));
     print_figure("  " + kind, value);
   }
   print_figure("first drawing (no row-23 clearing)", std::to_string(run.writes[0].size()) + " bytes");
@@ -371,10 +372,10 @@ void report_records() {
   print_heading("System calls per record, real terminal console (replies from a pipe, output to /dev/null)");
   const IoCounts set_yes = run_on_terminal(probes().at("set yes"));
   const IoCounts set_no = run_on_terminal(probes().at("set no"));
-  print_figure("SET: read/write calls per record (/proc)",
-               fixed(per_record(set_yes.read_calls + set_yes.write_calls, set_no.read_calls + set_no.write_calls,
-                                kCapacity),
-                     2));
+  print_figure(
+      "SET: read/write calls per record (/proc)",
+      fixed(per_record(set_yes.read_calls + set_yes.write_calls, set_no.read_calls + set_no.write_calls, kCapacity),
+            2));
   print_note("of which index writes and terminal writes: " +
              fixed(per_record(set_yes.write_calls, set_no.write_calls, kCapacity), 2));
   if (std::getenv("KARVENT_BENCH_NO_STRACE") == nullptr) report_strace("set yes", "set no", kCapacity);

@@ -44,10 +44,16 @@ void PrintTo(const AdviceCase& c, std::ostream* out) { *out << c.name; }
 
 std::vector<AdviceCase> advice_cases() {
   return {
-      {"NoConfigurationFile", [] {}, 53, "KARVENT.KEY",
+      {"NoConfigurationFile",
+       [] {},
+       53,
+       "KARVENT.KEY",
        {"There is no KARVENT.CFG in %CWD%.",
         "Make one with  karvent --init,  or convert a DOS one with  karvent --from-dos."}},
-      {"LineFeedsOnly", [] { write_file("KARVENT.CFG", config_with_directory("data/", "\n")); }, 62, "KARVENT.KEY",
+      {"LineFeedsOnly",
+       [] { write_file("KARVENT.CFG", config_with_directory("data/", "\n")); },
+       62,
+       "KARVENT.KEY",
        {"KARVENT.CFG has 1 line; it needs eleven, each ending in CR LF.",
         "Its lines end in LF only; convert them:  sed -i 's/$/\\r/' KARVENT.CFG"}},
       {"TenLines",
@@ -57,32 +63,49 @@ std::vector<AdviceCase> advice_cases() {
          bytes.erase(bytes.rfind("\r\n") + 2);
          write_file("KARVENT.CFG", bytes);
        },
-       62, "KARVENT.KEY", {"KARVENT.CFG has 10 lines; it needs eleven, each ending in CR LF."}},
-      {"ALineTooLong", [] { write_file("KARVENT.CFG", std::string(70000, 'x') + "\r\n"); }, 14, "KARVENT.KEY",
+       62,
+       "KARVENT.KEY",
+       {"KARVENT.CFG has 10 lines; it needs eleven, each ending in CR LF."}},
+      {"ALineTooLong",
+       [] { write_file("KARVENT.CFG", std::string(70000, 'x') + "\r\n"); },
+       14,
+       "KARVENT.KEY",
        {"Line 1 of KARVENT.CFG is over 65536 characters long: not a configuration.",
         "Correct KARVENT.CFG: it must be a text file of eleven short lines."}},
-      {"ConfigurationIsADirectory", [] { std::filesystem::create_directory("KARVENT.CFG"); }, 75, "KARVENT.KEY",
+      {"ConfigurationIsADirectory",
+       [] { std::filesystem::create_directory("KARVENT.CFG"); },
+       75,
+       "KARVENT.KEY",
        {"Cannot read KARVENT.CFG: Is a directory."}},
-      {"MissingDataDirectory", [] { write_file("KARVENT.CFG", config_with_directory("notes/")); }, 76,
+      {"MissingDataDirectory",
+       [] { write_file("KARVENT.CFG", config_with_directory("notes/")); },
+       76,
        "notes/KARVENT.KEY",
-       {"No such directory: notes/ (line 7 of KARVENT.CFG)",
-        "Create it (mkdir -p 'notes/') or correct line 7."}},
+       {"No such directory: notes/ (line 7 of KARVENT.CFG)", "Create it (mkdir -p 'notes/') or correct line 7."}},
       {"DataDirectoryIsAFile",
        [] {
          write_file("notes", "");
          write_file("KARVENT.CFG", config_with_directory("notes/"));
        },
-       76, "notes/KARVENT.KEY",
-       {"Not a directory: notes/ (line 7 of KARVENT.CFG)",
-        "Correct line 7; a data directory ends in \"/\"."}},
-      {"DosPath", [] { write_file("KARVENT.CFG", config_with_directory("C:\\KARVENT\\")); }, 76,
+       76,
+       "notes/KARVENT.KEY",
+       {"Not a directory: notes/ (line 7 of KARVENT.CFG)", "Correct line 7; a data directory ends in \"/\"."}},
+      {"DosPath",
+       [] { write_file("KARVENT.CFG", config_with_directory("C:\\KARVENT\\")); },
+       76,
        "C:\\KARVENT\\KARVENT.KEY",
        {"Line 7 of KARVENT.CFG is a DOS path: C:\\KARVENT\\",
         "If this catalogue was copied from DOS, run  karvent --from-dos  here."}},
-      {"ShellExpansion", [] { write_file("KARVENT.CFG", config_with_directory("$HOME/")); }, 64, "KARVENT.KEY",
+      {"ShellExpansion",
+       [] { write_file("KARVENT.CFG", config_with_directory("$HOME/")); },
+       64,
+       "KARVENT.KEY",
        {"Line 7 of KARVENT.CFG holds $, ` or \": $HOME/",
         "A command line would expand them; rename the directory and correct line 7."}},
-      {"LockedIndex", [] { write_file("KARVENT.CFG", config_with_directory("data/")); }, 70, "data/KARVENT.KEY",
+      {"LockedIndex",
+       [] { write_file("KARVENT.CFG", config_with_directory("data/")); },
+       70,
+       "data/KARVENT.KEY",
        {"data/KARVENT.KEY is in use by another karvent (process %PID%).",
         "Quit that catalogue first: only one at a time may use a data directory."},
        true},
@@ -90,7 +113,8 @@ std::vector<AdviceCase> advice_cases() {
 }
 
 std::string filled_in(std::string line, const std::string& cwd, pid_t holder) {
-  for (const auto& [mark, text] : {std::pair<std::string, std::string>{"%CWD%", cwd}, {"%PID%", std::to_string(holder)}}) {
+  for (const auto& [mark, text] :
+       {std::pair<std::string, std::string>{"%CWD%", cwd}, {"%PID%", std::to_string(holder)}}) {
     if (const size_t at = line.find(mark); at != std::string::npos) line.replace(at, mark.size(), text);
   }
   return line;
@@ -111,7 +135,7 @@ class FatalAdvice : public ::testing::TestWithParam<AdviceCase> {
 TEST_P(FatalAdvice, KeepsRowsFiveToTenAndAddsTheCauseAndTheFix) {
   const AdviceCase& c = GetParam();
   c.prepare();
-  std::optional<LockHolder> holder;
+  std::optional<LockingProcess> holder;
   if (c.lock) holder.emplace("data/KARVENT.KEY");
   std::optional<FatalError> failure;
   try {
@@ -159,10 +183,10 @@ TEST_F(FatalAdvice, AVeryLongDataDirectoryIsShortenedOnItsRows) {
 
   EXPECT_EQ(screen.row_trimmed(5), "The program got an error code of:  76");
   EXPECT_EQ(screen.row_trimmed(10), "");  // the index test is too long for the interpreter
-  EXPECT_EQ(screen.row_text(12), "No such directory: ..." + directory.substr(directory.size() - 34) +
-                                     " (line 7 of KARVENT.CFG)");
-  EXPECT_EQ(screen.row_trimmed(13), "Create it (mkdir -p '..." + directory.substr(directory.size() - 35) +
-                                        "') or correct line 7.");
+  EXPECT_EQ(screen.row_text(12),
+            "No such directory: ..." + directory.substr(directory.size() - 34) + " (line 7 of KARVENT.CFG)");
+  EXPECT_EQ(screen.row_trimmed(13),
+            "Create it (mkdir -p '..." + directory.substr(directory.size() - 35) + "') or correct line 7.");
   EXPECT_EQ(screen.row_trimmed(14), "");
 }
 
@@ -171,6 +195,7 @@ TEST_F(FatalAdvice, AVeryLongDataDirectoryIsShortenedOnItsRows) {
 class FailingInterpreter : public ShellRunner {
  public:
   int run(const std::string&) override { throw FatalError(error_number::kCannotStartInterpreter, {"first"}); }
+  int run_in(const std::string&, const std::string& text) override { return run(text); }
 };
 
 TEST(FatalErrorExit, NeverFailsItself) {

@@ -15,8 +15,7 @@
 namespace karvent {
 namespace {
 
-constexpr const char* kConfig =
-    "editor\r\nviewer\r\nunzip -o -qq\r\nzip -q\r\n\r\n\r\ndata/\r\ntwo/\r\n\r\n\r\n\r\n";
+constexpr const char* kConfig = "editor\r\nviewer\r\nunzip -o -qq\r\nzip -q\r\n\r\n\r\ndata/\r\ntwo/\r\n\r\n\r\n\r\n";
 
 // A whole run of the catalogue, started in a temporary working directory
 // with replies typed from a script. When the script runs out the run ends as
@@ -93,10 +92,10 @@ TEST_P(ColourPrompt, TakesOnlyTheExactYesReplies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, ColourPrompt,
-                         ::testing::Values(ColourCase{{"Y"}, true}, ColourCase{{"y"}, true},
-                                           ColourCase{{"YES"}, true}, ColourCase{{"  yes "}, true},
-                                           ColourCase{{"Yes"}, false}, ColourCase{{"N"}, false},
-                                           ColourCase{{""}, false}, ColourCase{{"y,n", "y"}, true}));
+                         ::testing::Values(ColourCase{{"Y"}, true}, ColourCase{{"y"}, true}, ColourCase{{"YES"}, true},
+                                           ColourCase{{"  yes "}, true}, ColourCase{{"Yes"}, false},
+                                           ColourCase{{"N"}, false}, ColourCase{{""}, false},
+                                           ColourCase{{"y,n", "y"}, true}));
 
 TEST_F(ProgramRun, DrawsTheMainScreenAndAsksForACommandOnRow23) {
   write_file("data/KARVENT.KEY", "YShopping list" + std::string(17, ' ') + "N...... Not used" + std::string(15, ' '));
@@ -127,8 +126,8 @@ TEST_F(ProgramRun, QEndsAtOnceInAnyCase) {
 TEST_F(ProgramRun, CommandsAreMatchedUpperCasedAndWhole) {
   run({"n", "  dir  "});
   EXPECT_EQ(screen.row_trimmed(4), "      Use this command to change to another karvent datafile");
+  shut_down(program);
   screen.clear();
-  program.quit = false;
   ScreenModel second_screen;
   Program second{second_screen, shell};
   for (const char* reply : {"n", "DIRX", "d u", "sett"}) second_screen.type(reply);

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 // One catalogue per working directory: the working copies of the texts live
-// there, so KARVENT.CFG is held locked for the whole run. A second start
-// there ends with 70 naming the first, and --init and --from-dos, which
-// would change what it runs on, refuse and change nothing.
+// there, so the run holds the lock file KARVENT.LCK, which nothing renames,
+// for the whole run. A second start there ends with 70 naming the holder as
+// it is (a catalogue, a --from-dos conversion), whatever an editor did to
+// KARVENT.CFG; --init and --from-dos, which would change what it runs on,
+// refuse and change nothing; two working directories that share one
+// KARVENT.CFG through a link are two catalogues.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,6 +21,7 @@
 #include "app/config_file.h"
 #include "app/program.h"
 #include "app/program_run.h"
+#include "app/working_directory_lock.h"
 #include "base/fatal_error.h"
 #include "screen/screen_model.h"
 #include "setup/from_dos.h"
@@ -32,10 +37,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kConfig = "editor\r\nviewer\r\nunzip -o -qq\r\nzip -q\r\n\r\n\r\ndata/\r\n\r\n\r\n\r\n\r\n";
-constexpr const char* kQuitFirst = "Quit that catalogue first: only one at a time may use a working directory.";
+constexpr const char* kLetItEnd = "Let it end first: only one at a time may work in a working directory.";
 
-std::string in_use_by(pid_t holder) {
-  return " is in use by another karvent (process " + std::to_string(holder) + ").";
+std::string held_by(const std::string& who, pid_t holder) {
+  return " is held by " + who + ", process " + std::to_string(holder) + ".";
 }
 
 class WorkingDirectoryLock : public ::testing::Test {
@@ -49,12 +54,23 @@ class WorkingDirectoryLock : public ::testing::Test {
     write_file("KARVENT.CFG", kConfig);
   }
 
-  std::string config_path() const { return (fs::current_path() / "KARVENT.CFG").string(); }
+  std::string lock_path() const { return (fs::current_path() / "KARVENT.LCK").string(); }
+
+  // The fatal error a start meets, where it meets one.
+  std::optional<FatalError> start(Program& program) {
+    try {
+      run_program(program);
+    } catch (const FatalError& error) {
+      return error;
+    } catch (const EndOfInput&) {
+    }
+    return std::nullopt;
+  }
 
   TempDir dir;
 };
 
-TEST_F(WorkingDirectoryLock, TheRunHoldsKarventCfgUntilShutDown) {
+TEST_F(WorkingDirectoryLock, TheRunHoldsTheLockFileUntilShutDown) {
   make_catalogue_in(dir.path());
   ScreenModel screen;
   RecordingShellRunner shell;
@@ -62,9 +78,11 @@ TEST_F(WorkingDirectoryLock, TheRunHoldsKarventCfgUntilShutDown) {
   screen.type("n");
   screen.type("q");
   run_program(program);
-  EXPECT_EQ(seen_holder("KARVENT.CFG"), ::getpid());
+  EXPECT_EQ(read_file("KARVENT.LCK"), "catalogue " + std::to_string(::getpid()) + "\n");
+  EXPECT_EQ(working_directory_holder(), "another karvent, process " + std::to_string(::getpid()));
   shut_down(program);
-  EXPECT_EQ(seen_holder("KARVENT.CFG"), std::nullopt);
+  EXPECT_EQ(working_directory_holder(), std::nullopt);
+  EXPECT_TRUE(fs::exists("KARVENT.LCK")) << "a lock file removed could be locked twice";
 }
 
 // Short and long working directories: the line names the whole path, cut
@@ -80,26 +98,20 @@ class SecondStart : public WorkingDirectoryLock, public ::testing::WithParamInte
 
 TEST_P(SecondStart, EndsWith70NamingTheHolderOnOneRow) {
   make_catalogue_in(dir.path() / GetParam().folder);
-  LockHolder holder("KARVENT.CFG");
+  WorkingDirectoryHolder holder(LockHolder::kCatalogue);
   ScreenModel screen;
   RecordingShellRunner shell;
   Program program{screen, shell};
-  std::optional<FatalError> failure;
-  try {
-    run_program(program);
-  } catch (const FatalError& error) {
-    failure = error;
-  }
+  const std::optional<FatalError> failure = start(program);
   ASSERT_TRUE(failure.has_value()) << "the second start did not fail";
   EXPECT_FALSE(program.index.is_open());
   EXPECT_EQ(fatal_error_exit(program, *failure), 70);
 
-  const std::string ending = in_use_by(holder.pid());
-  std::string line = config_path() + ending;
+  std::string line = lock_path() + held_by("another karvent", holder.pid());
   if (line.size() > 80) line = "..." + line.substr(line.size() - 77);
   EXPECT_EQ(screen.row_trimmed(5), "The program got an error code of:  70");
   EXPECT_EQ(screen.row_trimmed(12), line);
-  EXPECT_EQ(screen.row_trimmed(13), kQuitFirst);
+  EXPECT_EQ(screen.row_trimmed(13), kLetItEnd);
   EXPECT_EQ(screen.row_trimmed(14), "");
   EXPECT_FALSE(fs::exists("data/KARVENT.KEY")) << "the index was opened";
 }
@@ -109,51 +121,60 @@ INSTANTIATE_TEST_SUITE_P(Places, SecondStart,
                                            PlaceCase{"Long", std::string(60, 'n') + "/" + std::string(40, 'o')}),
                          [](const ::testing::TestParamInfo<PlaceCase>& info) { return info.param.name; });
 
-// A KARVENT.CFG that can only be read holds a read lock, which a second
-// reader's read lock does not meet; the second start must end all the same.
-// Run as a user, so that the permissions bind also when the tests run as root.
-TEST_F(WorkingDirectoryLock, AReadOnlyKarventCfgStillKeepsASecondCatalogueOut) {
+// An editor that saves KARVENT.CFG by renaming a new file over it (vim)
+// takes nothing away: the lock is on a file that nothing renames.
+TEST_F(WorkingDirectoryLock, AConfigurationSavedByRenameStillKeepsASecondCatalogueOut) {
   make_catalogue_in(dir.path());
-  ::chmod("KARVENT.CFG", 0444);
-  ::chmod(dir.path().c_str(), 0755);
-  const auto as_a_user = [&] {
-    if (::geteuid() == 0 && ::setuid(65534) != 0) std::_Exit(2);
-    ConfigFile first;
-    first.open();
-    if (first.read_lines()[6] != "data/") std::_Exit(3);
-    const pid_t second = ::fork();
-    if (second == 0) {
-      ConfigFile again;
-      try {
-        again.open();
-      } catch (const FatalError& error) {
-        const bool names_first = error.advice().at(0).ends_with(in_use_by(::getppid()));
-        std::_Exit(error.number() == 70 && names_first ? 0 : 4);
-      }
-      std::_Exit(5);
-    }
-    int status = 0;
-    ::waitpid(second, &status, 0);
-    std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 6);
-  };
-  EXPECT_EXIT(as_a_user(), ::testing::ExitedWithCode(0), "");
+  ScreenModel screen;
+  RecordingShellRunner shell;
+  Program first{screen, shell};
+  screen.type("n");
+  screen.type("q");
+  run_program(first);
+  write_file("KARVENT.CFG.new", kConfig);
+  fs::rename("KARVENT.CFG.new", "KARVENT.CFG");
+  const pid_t second = ::fork();
+  if (second == 0) {
+    ScreenModel second_screen;
+    Program again{second_screen, shell};
+    const std::optional<FatalError> failure = start(again);
+    std::_Exit(failure && failure->number() == 70 ? 0 : 1);
+  }
+  int status = -1;
+  ::waitpid(second, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a second catalogue started";
+  shut_down(first);
 }
 
-// While --from-dos converts, its lock (of the open file, which names no
-// process) keeps a catalogue from starting on what is half converted.
-TEST_F(WorkingDirectoryLock, ACatalogueDoesNotStartWhileSetUpHoldsKarventCfg) {
+// Each working directory has its working copies: two of them that share
+// one KARVENT.CFG through a link are two catalogues, each of its own.
+TEST_F(WorkingDirectoryLock, TwoWorkingDirectoriesSharingALinkedConfigurationAreTwoCatalogues) {
+  make_catalogue_in(dir.path() / "one");
+  fs::create_directories(dir.path() / "two" / "data");
+  fs::create_symlink(dir.path() / "one" / "KARVENT.CFG", dir.path() / "two" / "KARVENT.CFG");
+  WorkingDirectoryHolder first(LockHolder::kCatalogue);
+  fs::current_path(dir.path() / "two");
+  ScreenModel screen;
+  RecordingShellRunner shell;
+  Program second{screen, shell};
+  screen.type("n");
+  screen.type("q");
+  EXPECT_EQ(start(second), std::nullopt);
+  shut_down(second);
+}
+
+// While --from-dos converts, its lock keeps a catalogue from starting on
+// what is half converted, and the refusal names the conversion.
+TEST_F(WorkingDirectoryLock, ACatalogueDoesNotStartWhileAConversionHoldsTheWorkingDirectory) {
   make_catalogue_in(dir.path());
-  ConfigChangeLock setup_lock;
-  ASSERT_EQ(setup_lock.take(), std::nullopt);
-  ConfigFile config;
-  try {
-    config.open();
-    FAIL() << "a catalogue started while set-up held KARVENT.CFG";
-  } catch (const FatalError& error) {
-    EXPECT_EQ(error.number(), 70);
-    EXPECT_TRUE(error.advice().at(0).ends_with("KARVENT.CFG is in use by another karvent.")) << error.advice().at(0);
-  }
-  EXPECT_FALSE(config.is_open());
+  WorkingDirectoryHolder conversion(LockHolder::kConversion);
+  ScreenModel screen;
+  RecordingShellRunner shell;
+  Program program{screen, shell};
+  const std::optional<FatalError> failure = start(program);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->number(), 70);
+  EXPECT_EQ(failure->utf8_advice().at(0), lock_path() + held_by("a --from-dos conversion", conversion.pid()));
 }
 
 // --init and --from-dos where a catalogue runs: a plain refusal naming it,
@@ -174,7 +195,7 @@ TEST_P(SetUpWhileHeld, RefusesNamingTheCatalogueAndChangesNothing) {
   fs::create_directory("data");
   write_file("KARVENT.CFG", c.config);
   const std::map<std::string, std::string> before = tree_here();
-  LockHolder holder("KARVENT.CFG");
+  WorkingDirectoryHolder holder(LockHolder::kCatalogue);
   std::ostringstream out;
   std::ostringstream err;
   EXPECT_NE(c.run(out, err), 0);
@@ -186,7 +207,7 @@ TEST_P(SetUpWhileHeld, RefusesNamingTheCatalogueAndChangesNothing) {
   std::string second;
   std::getline(lines, first);
   std::getline(lines, second);
-  EXPECT_TRUE(first.ends_with(config_path() + in_use_by(holder.pid()))) << err.str();
+  EXPECT_TRUE(first.ends_with(lock_path() + held_by("another karvent", holder.pid()))) << err.str();
   EXPECT_EQ(second, c.advice) << err.str();
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(tree_here(), before);

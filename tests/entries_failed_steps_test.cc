@@ -15,6 +15,7 @@
 #include "entries/unstored_texts.h"
 #include "support/catalogue_fixture.h"
 #include "support/same_index.h"
+#include "support/zip_writer.h"
 
 namespace karvent {
 namespace {
@@ -130,7 +131,7 @@ const FailureCase kCases[] = {
      copy_entry,
      {"12", "40"},
      {kExtract12, kCopy12To40},
-     {kExtract12, kCopy12To40},
+     {kExtract12},
      {},
      "   Extracting 12 from the archive failed; both are left as they were."},
     {"CopyCopyFails",
@@ -335,6 +336,8 @@ class FailureBeforeTheTool : public CatalogueFixture {
   void SetUp() override {
     put_all_inactive();
     put_record(12, 'Y', "Garden plan");
+    // The archive holds the text that the extract fails to give.
+    write_zip("data/KARDATA.zip", {{"12", "the stored text\n"}});
     shell.status = [](const std::string& text) { return text.starts_with("unzip") ? 9 : 0; };
     // What stood on the message line, and whether its Enter had been
     // taken, when the editor or viewer started.
@@ -386,7 +389,6 @@ TEST(FailureMessages, FitOnTheMessageLineWithItsEnter) {
                                              extract_failed_both_kept(999),
                                              store_failed_text_parked(999, std::string(200, 'd') + "/UNSTORED/999.12"),
                                              extract_failed_edit_empty(999) + "? ",
-                                             editing_unstored_text(std::string(200, 'd') + "/UNSTORED/999.12"),
                                              store_failed_nothing_saved(999),
                                              import_copy_failed(999),
                                              copy_failed_both_kept(999, 998),

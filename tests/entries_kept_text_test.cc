@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A text kept by a failed store stays the only copy until it is stored: it
-// is parked in the data directory's UNSTORED/, E goes on from the parked
-// file instead of extracting over it, and every other command on that entry
-// is refused.
+// is parked in the data directory's UNSTORED/, E offers it (and on Y goes on
+// from the parked file instead of extracting over it), and C, M and K on
+// that entry are refused; V and X, which change no text, go on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,7 +19,7 @@ namespace {
 
 using Commands = std::vector<std::string>;
 
-const std::string kRefused = "   data/UNSTORED/12 was not stored; E 12 stores it. ENTER?";
+const std::string kRefused = "   data/UNSTORED/12 is not stored yet; E 12 offers it. ENTER?";
 
 // Entry 12 has a text; its first edit fails to store, so the typed text
 // is parked as data/UNSTORED/12.
@@ -51,12 +51,12 @@ TEST_F(KeptText, TheNextEditGoesOnFromTheKeptFile) {
   ASSERT_FALSE(std::filesystem::exists("12"));
   store_works = true;
   screen.type("12");
-  screen.type("");  // the message line's ENTER: the parked text is edited
+  screen.type("Y");  // edit the text not yet stored
   edit_entry(program);
   EXPECT_EQ(shell.commands, (Commands{"editor  12", "zip -q data/KARDATA 12", "DEL  12", "DEL  12.*"}));
-  EXPECT_EQ(screen.row_trimmed(21), "   Editing data/UNSTORED/12, the text not yet stored. ENTER?");
   EXPECT_EQ(screen.replies_left(), 0u);
   EXPECT_FALSE(std::filesystem::exists("data/UNSTORED/12"));
+  EXPECT_FALSE(std::filesystem::exists("data/UNSTORED/12.record"));
   // Stored now: the next edit extracts the member as usual.
   screen.type("12");
   shell.commands.clear();
@@ -66,7 +66,7 @@ TEST_F(KeptText, TheNextEditGoesOnFromTheKeptFile) {
 
 TEST_F(KeptText, AnEditThatFailsAgainKeepsItStill) {
   screen.type("12");
-  screen.type("");
+  screen.type("Y");
   screen.type("");
   edit_entry(program);
   EXPECT_EQ(shell.commands, (Commands{"editor  12", "zip -q data/KARDATA 12"}));
@@ -97,12 +97,11 @@ TEST_P(KeptTextInTheWay, IsRefusedWithoutTouchingTheFile) {
   EXPECT_PRED_FORMAT2(SameIndex, index_before, index_bytes());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, KeptTextInTheWay,
-    ::testing::Values(OtherCommand{"View", view_entry, {"12"}}, OtherCommand{"Export", export_entry, {"12", "out.txt"}},
-                      OtherCommand{"Kill", kill_entry, {"12"}}, OtherCommand{"CopyFrom", copy_entry, {"12", "40"}},
-                      OtherCommand{"MoveFrom", move_entry, {"12", "40"}}),
-    [](const ::testing::TestParamInfo<OtherCommand>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Commands, KeptTextInTheWay,
+                         ::testing::Values(OtherCommand{"Kill", kill_entry, {"12"}},
+                                           OtherCommand{"CopyFrom", copy_entry, {"12", "40"}},
+                                           OtherCommand{"MoveFrom", move_entry, {"12", "40"}}),
+                         [](const ::testing::TestParamInfo<OtherCommand>& info) { return info.param.name; });
 
 TEST_F(KeptText, ComesToAnEndWhenTheUserMovesTheFileAway) {
   std::filesystem::rename("data/UNSTORED/12", "saved-garden-plan.txt");

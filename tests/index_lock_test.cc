@@ -31,7 +31,7 @@ TEST_F(IndexLock, TheOpenIndexIsHeldByThisProcess) {
 
 TEST_F(IndexLock, ASecondOpenerGets70NamingTheIndexAndTheHolder) {
   program.index.close();
-  LockHolder holder(index_path());
+  LockingProcess holder(index_path());
   IndexFile second;
   try {
     second.open("data/KARVENT.KEY");
@@ -50,18 +50,18 @@ TEST_F(IndexLock, ASecondOpenerGets70NamingTheIndexAndTheHolder) {
 
 TEST_F(IndexLock, StartUpOnALockedIndexIs70) {
   program.index.close();
-  LockHolder holder(index_path());
+  LockingProcess holder(index_path());
   EXPECT_EQ(fatal_error_number([&] { enter_data_directory(program, 1); }), 70);
 }
 
 TEST_F(IndexLock, DirToALockedIndexSaysSoAndStaysWithItsOwnIndexLocked) {
   std::filesystem::create_directory("two");
-  LockHolder holder((dir.path() / "two" / "KARVENT.KEY").string());
+  LockingProcess holder((dir.path() / "two" / "KARVENT.KEY").string());
   screen.type("2");
   screen.type("");  // the message line's ENTER
   switch_data_directory(program);
-  EXPECT_EQ(screen.row_trimmed(21), "   two/KARVENT.KEY is in use by another karvent (process " +
-                                        std::to_string(holder.pid()) + "). ENTER?");
+  EXPECT_EQ(screen.row_trimmed(21),
+            "   two/KARVENT.KEY is in use by another karvent (process " + std::to_string(holder.pid()) + "). ENTER?");
   EXPECT_EQ(program.current_data_directory, "data/");
   EXPECT_EQ(program.data_archive_path, "data/KARDATA");
   EXPECT_EQ(seen_holder(index_path()), ::getpid());
@@ -76,11 +76,12 @@ TEST_F(IndexLock, DirToALockedIndexWithALongPathFitsTheMessageLine) {
   const std::string directory = std::string(90, 'd') + "/";
   std::filesystem::create_directory(directory);
   program.data_directories[1] = directory;
-  LockHolder holder((dir.path() / directory / "KARVENT.KEY").string());
+  LockingProcess holder((dir.path() / directory / "KARVENT.KEY").string());
   screen.type("2");
   screen.type("");
   switch_data_directory(program);
-  const std::string ending = "/KARVENT.KEY is in use by another karvent (process " + std::to_string(holder.pid()) + ").";
+  const std::string ending =
+      "/KARVENT.KEY is in use by another karvent (process " + std::to_string(holder.pid()) + ").";
   EXPECT_EQ(screen.row_trimmed(21).substr(0, 6), "   ...");
   EXPECT_EQ(screen.row_trimmed(21).substr(screen.row_trimmed(21).size() - ending.size() - 7), ending + " ENTER?");
   EXPECT_EQ(screen.row_trimmed(22), "");

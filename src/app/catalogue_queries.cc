@@ -5,19 +5,23 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/config_file.h"
+#include "app/working_directory_lock.h"
 #include "base/cp437.h"
 #include "base/fatal_error.h"
 #include "base/file_descriptor.h"
 #include "base/own_files.h"
 #include "base/whole_files.h"
+#include "entries/journal.h"
 #include "index/index_file.h"
 #include "search/case_folding.h"
+#include "search/store_signs.h"
 #include "search/text_archive.h"
 #include "search/text_finding.h"
 
@@ -89,9 +93,7 @@ std::vector<bool> active_entries(const Catalogue& catalogue) {
 void write_out(const std::string& text) { write_all_or_throw(STDOUT_FILENO, text, "standard output"); }
 
 [[noreturn]] void throw_cannot_read(const std::string& path, const std::string& cause) {
-  throw FatalError(error_number::kAccessDenied,
-                   {"Cannot read " + path + ": " + cause + "."},
-                   FatalError::Text::kUtf8);
+  throw FatalError(error_number::kAccessDenied, {"Cannot read " + path + ": " + cause + "."}, FatalError::Text::kUtf8);
 }
 
 // The archive open, or nothing where the data directory has none yet.
@@ -100,6 +102,44 @@ std::optional<std::string> open_archive(const Catalogue& catalogue, TextArchive&
   if (!path) return std::nullopt;
   if (const std::optional<std::string> cause = archive.open(*path)) throw_cannot_read(*path, *cause);
   return path;
+}
+
+// A store under way in the data directory, as its catalogue's journal says
+// while that catalogue holds the working directory.
+bool journal_says_a_store_is_under_way(const std::string& prefix) {
+  if (!working_directory_holder()) return false;
+  std::string bytes;
+  try {
+    bytes = read_at_most(std::string(kJournalFileName), 1 << 20);
+  } catch (const FatalError&) {
+    return false;  // no journal: no command under way
+  }
+  const std::optional<JournalContents> journal = parse_journal(bytes);
+  if (!journal || !same_data_directory(journal->plan.data_directory, prefix)) return false;
+  for (size_t k = 0; k < journal->plan.steps.size(); ++k) {
+    const int step = static_cast<int>(k);
+    if (journal->plan.steps[k].kind == StepKind::kStore && journal->progress.begun.count(step) > 0 &&
+        journal->progress.ended.count(step) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Runs `read` once no store is under way in the catalogue's data
+// directory; 75 where one still is after a while.
+int when_no_store_is_under_way(const std::string& prefix, std::ostream& err, const std::function<int()>& read) {
+  int status = 0;
+  const bool answered = read_when_no_store_is_under_way(
+      prefix, [&prefix] { return journal_says_a_store_is_under_way(prefix); },
+      [&] {
+        status = read();
+        return status == 0;
+      });
+  if (answered) return status;
+  err << "karvent: a store is under way in " << cp437_to_utf8(prefix.empty() ? std::string("./") : prefix)
+      << "; try again in a moment\n";
+  return error_number::kAccessDenied;
 }
 
 int list_entries(const CommandLine& command_line) {
@@ -112,8 +152,7 @@ int list_entries(const CommandLine& command_line) {
   return 0;
 }
 
-int find_in_texts(const CommandLine& command_line, std::ostream& err) {
-  const Catalogue catalogue = read_catalogue(command_line.data_directory);
+int find_once(const Catalogue& catalogue, const CommandLine& command_line, std::ostream& err) {
   TextArchive archive;
   const std::optional<std::string> path = open_archive(catalogue, archive);
   if (!path) return 1;
@@ -130,6 +169,11 @@ int find_in_texts(const CommandLine& command_line, std::ostream& err) {
   return finding.hits.empty() ? 1 : 0;
 }
 
+int find_in_texts(const CommandLine& command_line, std::ostream& err) {
+  const Catalogue catalogue = read_catalogue(command_line.data_directory);
+  return when_no_store_is_under_way(catalogue.prefix, err, [&] { return find_once(catalogue, command_line, err); });
+}
+
 int show_text(const CommandLine& command_line, std::ostream& err) {
   const int n = command_line.shown_number;
   const Catalogue catalogue = read_catalogue(command_line.data_directory);
@@ -137,14 +181,17 @@ int show_text(const CommandLine& command_line, std::ostream& err) {
     err << "karvent: entry " << n << " is not in use (" << catalogue.index_path << ")\n";
     return 1;
   }
-  TextArchive archive;
-  const std::optional<std::string> path = open_archive(catalogue, archive);
-  if (!path || !archive.copy_text(n, [](std::string_view piece) { write_out(std::string(piece)); })) {
+  std::optional<std::string> path;
+  const int status = when_no_store_is_under_way(catalogue.prefix, err, [&] {
+    TextArchive archive;
+    path = open_archive(catalogue, archive);
+    return path && archive.copy_text(n, [](std::string_view piece) { write_out(std::string(piece)); }) ? 0 : 1;
+  });
+  if (status == 1) {
     err << "karvent: no text " << n << " in "
         << (path ? *path : cp437_to_utf8(catalogue.prefix + std::string(kArchiveFileName))) << "\n";
-    return 1;
   }
-  return 0;
+  return status;
 }
 
 int run(const CommandLine& command_line, std::ostream& err) {

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "app/command_loop.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "app/command_table.h"
 #include "app/program.h"
 #include "base/ascii.h"
@@ -35,6 +39,10 @@ void command_loop(Program& program) {
     if (program.redraw) {
       program.redraw = false;
       draw_main_screen(program);
+      // What the start found a kill left, and put right.
+      for (const std::string& message : std::exchange(program.messages_after_main_screen, {})) {
+        show_message(program, message);
+      }
     }
     set_colour(program, 7);
     program.console.locate(23, 1);

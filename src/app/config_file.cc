@@ -11,7 +11,6 @@
 
 #include "base/cp437.h"
 #include "base/fatal_error.h"
-#include "base/file_lock.h"
 #include "base/files.h"
 #include "base/own_files.h"
 #include "screen/console.h"
@@ -78,7 +77,8 @@ class FileSource : public ByteSource {
 std::string lines_count(int count) { return std::to_string(count) + (count == 1 ? " line" : " lines"); }
 
 [[noreturn]] void throw_too_few_lines(int lines_read, bool lone_line_feeds) {
-  std::vector<std::string> advice{"KARVENT.CFG has " + lines_count(lines_read) + "; it needs eleven, each ending in CR LF."};
+  std::vector<std::string> advice{"KARVENT.CFG has " + lines_count(lines_read) +
+                                  "; it needs eleven, each ending in CR LF."};
   if (lone_line_feeds) advice.push_back("Its lines end in LF only; convert them:  sed -i 's/$/\\r/' KARVENT.CFG");
   throw FatalError(error_number::kReadPastEnd, std::move(advice));
 }
@@ -129,53 +129,13 @@ ConfigLines parse_config_lines(std::string_view bytes) {
   return read_lines_from(source);
 }
 
-std::string config_locked_text(const std::string& path, std::optional<pid_t> holder) {
-  const std::string ending = in_use_ending(holder);
-  return fitted_to(path, kScreenColumns - ending.size()) + ending;
-}
-
-namespace {
-
-bool refused(int err) { return err == EACCES || err == EPERM || err == EROFS; }
-
-// For reading and writing where the file allows it: only a descriptor open
-// for writing can hold a write lock.
-int open_for_locking(const std::string& utf8_path) {
-  const int fd = ::open(utf8_path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd >= 0 || !refused(errno)) return fd;
-  return ::open(utf8_path.c_str(), O_RDONLY | O_CLOEXEC);
-}
-
-// A read lock is shared: where only that could be had, another's lock of
-// any kind is in the way.
-bool lock_for_this_run(int fd, LockOwner owner) {
-  if (!lock_whole_file(fd, owner)) return false;
-  const bool only_read = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY;
-  return !only_read || !locked_by_another(fd, owner);
-}
-
-// The whole path, in UTF-8, so that a message says which working directory.
-std::string whole_config_path(const std::string& found) {
-  const std::optional<std::string> cwd = working_directory();
-  if (!cwd) return cp437_to_utf8(found);
-  return *cwd + (cwd->ends_with('/') ? "" : "/") + cp437_to_utf8(found);
-}
-
-}  // namespace
-
 void ConfigFile::open() {
   close();
   const std::string path = own_file_path("", kConfigFileName);
-  const int fd = open_for_locking(cp437_to_utf8(path));
+  const int fd = ::open(cp437_to_utf8(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) throw_no_config_file();
     throw_for_errno(errno, "read", path);
-  }
-  if (!lock_for_this_run(fd, LockOwner::kProcess)) {
-    const std::optional<pid_t> holder = lock_holder(fd, LockOwner::kProcess);
-    ::close(fd);
-    throw FatalError(error_number::kLocked, {config_locked_text(utf8_to_cp437(whole_config_path(path)), holder),
-                                             quit_first_advice("a working directory")});
   }
   fd_ = fd;
   path_ = path;
@@ -188,27 +148,14 @@ ConfigLines ConfigFile::read_lines() {
 }
 
 void ConfigFile::close() {
-  // Closing the file gives up its lock.
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }
 
-ConfigChangeLock::~ConfigChangeLock() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 std::optional<std::string> ConfigChangeLock::take() {
-  const std::string path = own_file_path("", kConfigFileName);
-  const int fd = open_for_locking(cp437_to_utf8(path));
-  if (fd < 0) return std::nullopt;  // nothing a catalogue could run on
-  if (!lock_for_this_run(fd, LockOwner::kOpenFile)) {
-    const std::optional<pid_t> holder = lock_holder(fd, LockOwner::kOpenFile);
-    ::close(fd);
-    return whole_config_path(path) + in_use_ending(holder);
-  }
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = fd;
-  return std::nullopt;
+  // Nothing a catalogue could run on.
+  if (!exists(cp437_to_utf8(own_file_path("", kConfigFileName)))) return std::nullopt;
+  return lock_.take(holder_);
 }
 
 }  // namespace karvent

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/working_directory_lock.h"
 #include "base/own_files.h"
 
 namespace karvent {
@@ -49,11 +50,11 @@ constexpr std::array<std::string_view, kConfigLineCount> kDefaultConfigLines = {
 // than kLongestConfigLine bytes FatalError 14, each with its advice.
 ConfigLines parse_config_lines(std::string_view bytes);
 
-// KARVENT.CFG, open from start-up to the end of the run and locked (a
-// write lock on the whole file), because the working copies of the texts
-// live in the working directory: a second catalogue there would extract
-// over, and delete, the working copies of the first. The descriptor is
-// close-on-exec, so no program the catalogue starts holds it.
+// KARVENT.CFG, open from start-up to the end of the run. It is not what
+// keeps a second catalogue out of the working directory (an editor that
+// saves it by renaming a new file over it would take such a lock away):
+// the working directory's lock file is (working_directory_lock.h). The
+// descriptor is close-on-exec, so no program the catalogue starts holds it.
 class ConfigFile {
  public:
   ConfigFile() = default;
@@ -61,15 +62,11 @@ class ConfigFile {
   ConfigFile(const ConfigFile&) = delete;
   ConfigFile& operator=(const ConfigFile&) = delete;
 
-  // Opens KARVENT.CFG (in any case) in the working directory and locks it.
-  // A missing file throws FatalError 53; one that another process holds,
-  // FatalError 70 naming that process. A file that can only be read holds
-  // a read lock, which does not keep out a second reader, so any lock of
-  // another on it counts as held too.
+  // Opens KARVENT.CFG (in any case) in the working directory. A missing
+  // file throws FatalError 53.
   void open();
   // The eleven lines, from the start of the file.
   ConfigLines read_lines();
-  // Gives up the lock.
   void close();
   bool is_open() const { return fd_ >= 0; }
 
@@ -78,26 +75,21 @@ class ConfigFile {
   std::string path_;  // code page 437, as found
 };
 
-// KARVENT.CFG kept from a catalogue while --init or --from-dos changes what
-// it would run on, until this is gone.
+// The working directory kept from a catalogue while --init or --from-dos
+// changes what it would run on, until this is gone.
 class ConfigChangeLock {
  public:
-  ConfigChangeLock() = default;
-  ~ConfigChangeLock();
-  ConfigChangeLock(const ConfigChangeLock&) = delete;
-  ConfigChangeLock& operator=(const ConfigChangeLock&) = delete;
+  explicit ConfigChangeLock(LockHolder holder = LockHolder::kConversion) : holder_(holder) {}
 
-  // Locks KARVENT.CFG where the working directory has one (in any case).
-  // Where a catalogue runs on it, one line (UTF-8) that names the process,
-  // and nothing locked.
+  // Takes the working directory's lock where the working directory has a
+  // KARVENT.CFG (in any case): nothing else could start a catalogue there.
+  // Where a catalogue or another conversion holds it, one line (UTF-8)
+  // that names it, and nothing locked.
   std::optional<std::string> take();
 
  private:
-  int fd_ = -1;
+  LockHolder holder_;
+  WorkingDirectoryLock lock_;
 };
-
-// The line that names a locked KARVENT.CFG, `path` shortened from the front
-// so that the line fits in 80 columns.
-std::string config_locked_text(const std::string& path, std::optional<pid_t> holder);
 
 }  // namespace karvent

@@ -7,10 +7,12 @@
 
 #include "app/command_loop.h"
 #include "app/data_directory.h"
+#include "app/interrupted_commands.h"
 #include "app/program.h"
 #include "base/ascii.h"
 #include "base/fatal_error.h"
 #include "base/own_files.h"
+#include "entries/parked_texts.h"
 #include "screen/prompts.h"
 
 namespace karvent {
@@ -50,23 +52,27 @@ std::optional<std::string> enter_unless_locked(Program& program, int k) {
   program.current_data_directory = directory;
   if (is_dos_path(directory)) throw FatalError(error_number::kPathNotFound, dos_path_advice(k, directory));
   if (const std::optional<MissingDirectory> missing = missing_directory(directory)) {
-    throw FatalError(error_number::kPathNotFound,
-                     missing_directory_advice(k, directory, missing->not_a_directory));
+    throw FatalError(error_number::kPathNotFound, missing_directory_advice(k, directory, missing->not_a_directory));
   }
-  const std::string index_path = own_file_path(directory, kIndexFileName);
-  // Choosing the directory already current opens the same index again;
-  // a second descriptor of a locked file must not be opened and closed,
-  // which would give up the lock, so the open one is kept.
-  if (!program.index.is_file(index_path)) {
-    IndexFile next;
-    if (std::optional<std::string> locked = next.open_unless_locked(index_path)) return locked;
-    program.index.take_over(next);
-  }
+  if (std::optional<std::string> locked = open_index_of(program, directory)) return locked;
   program.data_archive_path = data_archive_path_for(directory);
+  remove_records_without_text(directory);
   return std::nullopt;
 }
 
 }  // namespace
+
+std::optional<std::string> open_index_of(Program& program, const std::string& directory) {
+  const std::string index_path = own_file_path(directory, kIndexFileName);
+  // Choosing the directory already current opens the same index again;
+  // a second descriptor of a locked file must not be opened and closed,
+  // which would give up the lock, so the open one is kept.
+  if (program.index.is_file(index_path)) return std::nullopt;
+  IndexFile next;
+  if (std::optional<std::string> locked = next.open_unless_locked(index_path)) return locked;
+  program.index.take_over(next);
+  return std::nullopt;
+}
 
 void enter_data_directory(Program& program, int k) {
   const std::string& directory = program.data_directories[k - 1];
@@ -94,7 +100,9 @@ void switch_data_directory(Program& program) {
     program.current_data_directory = previous;  // DIR stays where it was
     constexpr std::string_view kIndent = "   ";
     show_message(program, std::string(kIndent) + fitted_line(*locked, kLongestMessage - kIndent.size()));
+    return;
   }
+  put_right_journals_waiting_here(program);
 }
 
 }  // namespace karvent

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
+#include <string>
+
 namespace karvent {
 
 struct Program;
@@ -14,5 +17,10 @@ void switch_data_directory(Program& program);
 // missing directory 76, a text the shell would expand 64, an index in use
 // by another catalogue 70.
 void enter_data_directory(Program& program, int k);
+
+// The index of the data directory `directory` open as the program's (the
+// one open kept where it is that file already); where another catalogue
+// holds it, the line that says so, and the index is as it was.
+std::optional<std::string> open_index_of(Program& program, const std::string& directory);
 
 }  // namespace karvent

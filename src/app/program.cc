@@ -14,4 +14,11 @@ int run_shell(Program& program, const std::string& text) {
   return status;
 }
 
+int run_shell_in(Program& program, const std::string& directory, const std::string& text) {
+  program.console.before_child();
+  const int status = program.shell.run_in(directory, text);
+  program.console.after_child();
+  return status;
+}
+
 }  // namespace karvent

@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "app/program_run.h"
 
+#include <filesystem>
+#include <optional>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "app/command_loop.h"
 #include "app/config_file.h"
 #include "app/data_directory_switch.h"
+#include "app/interrupted_commands.h"
 #include "app/program.h"
+#include "app/working_directory_lock.h"
+#include "base/cp437.h"
 #include "base/own_files.h"
 #include "base/version.h"
 #include "entries/shell_forms.h"
@@ -48,9 +54,7 @@ void show_banner(Program& program) {
   console.end_line();
 }
 
-bool colour_wanted(const std::string& reply) {
-  return is_yes(reply) || reply == "YES" || reply == "yes";
-}
+bool colour_wanted(const std::string& reply) { return is_yes(reply) || reply == "YES" || reply == "yes"; }
 
 // A run that ended while a failure message waited for its Enter (a signal
 // during a sequence, the input closed) names there where the text is: the
@@ -63,10 +67,35 @@ void show_closing_messages(Program& program) {
   for (const std::string& message : program.closing_messages) console.print_line(message);
 }
 
+// The working directory is this run's alone: its working copies live there.
+void lock_working_directory(Program& program) {
+  if (const std::optional<std::string> held = program.working_directory_lock.take(LockHolder::kCatalogue)) {
+    throw FatalError(error_number::kLocked,
+                     {utf8_to_cp437(*held), "Let it end first: only one at a time may work in a working directory."});
+  }
+}
+
+// A conversion stopped half-way left the catalogue's files half converted:
+// only --from-dos itself finishes it, from its backup.
+void refuse_an_unfinished_conversion() {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(".", error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with("from-dos-backup") || !name.ends_with(".unfinished")) continue;
+    throw FatalError(error_number::kLocked,
+                     {"A karvent --from-dos here is unfinished: its journal is " + utf8_to_cp437(name) + ".",
+                      "Run  karvent --from-dos  again to finish it, then start the catalogue."});
+  }
+}
+
 void start_up(Program& program) {
   program.config_file.open();
+  lock_working_directory(program);
+  refuse_an_unfinished_conversion();
   program.config_lines = program.config_file.read_lines();
-  for (int k = 1; k <= kDataDirectoryCount; ++k) program.data_directories[k - 1] = program.config_lines[config_line_of(k) - 1];
+  for (int k = 1; k <= kDataDirectoryCount; ++k)
+    program.data_directories[k - 1] = program.config_lines[config_line_of(k) - 1];
+  put_right_interrupted_commands(program);
   enter_data_directory(program, 1);
   program.colour_mode = false;
   show_banner(program);
@@ -86,6 +115,7 @@ void run_program(Program& program) {
 void shut_down(Program& program) {
   program.index.close();
   program.config_file.close();
+  program.working_directory_lock.release();
   program.console.reset_colours();
   program.console.clear();
   show_closing_messages(program);

@@ -23,6 +23,9 @@ class ShellRunner {
   // result, as a DOS errorlevel, or the status of what it handed to sh), and
   // 128 + the signal number when a signal ended it.
   virtual int run(const std::string& text) = 0;
+  // The same, with the command's working directory `directory` (a folder
+  // of the catalogue's own, where a text is extracted to be looked at).
+  virtual int run_in(const std::string& directory, const std::string& text) = 0;
 };
 
 // Starts the interpreter with posix_spawn. While the child runs the program
@@ -37,6 +40,7 @@ class PosixShellRunner : public ShellRunner {
  public:
   explicit PosixShellRunner(std::string interpreter) : interpreter_(std::move(interpreter)) {}
   int run(const std::string& text) override;
+  int run_in(const std::string& directory, const std::string& text) override;
 
  private:
   std::string interpreter_;

@@ -21,6 +21,18 @@ std::string own_file_path(std::string_view prefix, std::string_view name) {
   return join_path(written_parts.dir, utf8_to_cp437(*found));
 }
 
+std::string folder_of_prefix(std::string_view prefix) {
+  const std::string dir = split_last_component(cp437_to_utf8(std::string(prefix) + "X")).dir;
+  return dir.empty() ? "." : dir;
+}
+
+bool same_data_directory(std::string_view a, std::string_view b) {
+  struct stat first;
+  struct stat second;
+  return ::stat(folder_of_prefix(a).c_str(), &first) == 0 && ::stat(folder_of_prefix(b).c_str(), &second) == 0 &&
+         same_file(first, second);
+}
+
 std::string data_archive_path_for(std::string_view prefix) {
   const std::string usual = std::string(prefix) + std::string(kDataArchiveName);
   const std::string archive = own_file_path(prefix, kArchiveFileName);

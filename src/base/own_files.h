@@ -20,6 +20,10 @@ constexpr std::string_view kKillFileName = "KILL.FIL";
 // zip adds ".zip" and unzip finds KARDATA.zip by it.
 constexpr std::string_view kDataArchiveName = "KARDATA";
 constexpr std::string_view kArchiveFileName = "KARDATA.zip";
+// In the working directory: the lock that keeps a second catalogue out, and
+// the journal of the command under way.
+constexpr std::string_view kLockFileName = "KARVENT.LCK";
+constexpr std::string_view kJournalFileName = "KARVENT.JNL";
 
 // The configuration line that names data directory k (1 to 5).
 constexpr int config_line_of(int k) { return 6 + k; }
@@ -27,6 +31,13 @@ constexpr int config_line_of(int k) { return 6 + k; }
 // `prefix` + `name`, with the last component as it exists on the disk in
 // any case where the exact name does not exist; as written where none does.
 std::string own_file_path(std::string_view prefix, std::string_view name);
+
+// The folder whose files a data directory prefix names (UTF-8): "notes/"
+// gives "notes", "" and "notes" (no slash) the working directory, ".".
+std::string folder_of_prefix(std::string_view prefix);
+
+// Two prefixes that name files of one folder, however they are written.
+bool same_data_directory(std::string_view a, std::string_view b);
 
 // The data archive path of a data directory, as the forms name it:
 // prefix + "KARDATA" while the archive is KARDATA.zip or does not exist yet;

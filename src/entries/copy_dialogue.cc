@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "entries/copy_dialogue.h"
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/program.h"
-#include "entries/record_undo.h"
+#include "entries/journal_replay.h"
+#include "entries/member_checks.h"
 #include "entries/sequence_failures.h"
 #include "entries/shell_forms.h"
+#include "entries/transaction.h"
 #include "entries/unstored_texts.h"
 #include "screen/prompts.h"
 
@@ -47,12 +50,36 @@ std::vector<std::string> in_order(const CopyForms& forms, CopyKind kind) {
           forms.store_source, forms.remove_source, forms.remove_target};
 }
 
+struct CopySteps {
+  int extract = 0, copy = 0, blank = 0, store_source = 0, store_target = 0, remove_source = 0, remove_target = 0;
+};
+
+// Planned in the order they run, so that the journal lists them so.
+CopySteps plan_steps(Transaction& transaction, const CopyForms& forms, SourceAndTarget numbers, CopyKind kind) {
+  const int source = numbers.source;
+  const int target = numbers.target;
+  CopySteps steps;
+  steps.extract = transaction.will_run(StepKind::kExtract, source, forms.extract);
+  steps.copy = transaction.will_run(StepKind::kCopy, target, forms.copy);
+  if (kind == CopyKind::kCopy) {
+    steps.store_source = transaction.will_run(StepKind::kStore, source, forms.store_source);
+    steps.store_target = transaction.will_run(StepKind::kStore, target, forms.store_target);
+  } else {
+    steps.store_target = transaction.will_run(StepKind::kStore, target, forms.store_target);
+    steps.blank = transaction.will_run(StepKind::kBlank, source, forms.blank);
+    steps.store_source = transaction.will_run(StepKind::kStore, source, forms.store_source);
+  }
+  steps.remove_source = transaction.will_run(StepKind::kDelete, source, forms.remove_source);
+  steps.remove_target = transaction.will_run(StepKind::kDelete, target, forms.remove_target);
+  return steps;
+}
+
 // The source's member is never changed before the target's text is safe,
 // so the working copies this command made can always go; every file of
 // those names that was there before was parked first.
-void remove_working_copies(Program& program, const CopyForms& forms, bool extracted, bool copied) {
-  if (extracted) run_shell(program, forms.remove_source);
-  if (copied) run_shell(program, forms.remove_target);
+void remove_working_copies(Transaction& transaction, const CopySteps& steps, bool extracted, bool copied) {
+  if (extracted) transaction.run(steps.remove_source);
+  if (copied) transaction.run(steps.remove_target);
 }
 
 struct WorkingCopies {
@@ -62,34 +89,38 @@ struct WorkingCopies {
 };
 
 // The extract and the COPY of both commands. What a failed one left is
-// removed; a link the archive held is removed before the COPY reads it.
-WorkingCopies make_working_copies(Program& program, const CopyForms& forms, SourceAndTarget numbers) {
+// removed, and nothing is copied from a failed extract; a link the archive
+// held is removed before the COPY reads it.
+WorkingCopies make_working_copies(Program& program, Transaction& transaction, const CopySteps& steps,
+                                  SourceAndTarget numbers) {
   WorkingCopies made;
-  made.extracted = step_worked(program, forms.extract);
+  made.extracted = extract_worked(program, transaction.run(steps.extract), numbers.source, false);
   if (!made.extracted) remove_partial_working_copy(numbers.source);
   made.plain = extract_gave_a_plain_file(program, numbers.source);
-  if (!made.plain) return made;
-  made.copied = step_worked(program, forms.copy);
+  if (!made.plain || !made.extracted) return made;
+  transaction.note_made(numbers.source);
+  made.copied = transaction.worked(steps.copy);
   if (!made.copied) remove_partial_working_copy(numbers.target);
+  if (made.copied) transaction.note_made(numbers.target);
   return made;
 }
 
 // A failed extract or copy leaves the target without its text: its record
 // goes back and nothing is stored.
-std::optional<std::string> run_copy_sequence(Program& program, const CopyForms& forms, SourceAndTarget numbers,
-                                             RecordUndo& undo) {
-  const WorkingCopies made = make_working_copies(program, forms, numbers);
+std::optional<std::string> run_copy_sequence(Program& program, Transaction& transaction, const CopySteps& steps,
+                                             SourceAndTarget numbers) {
+  const WorkingCopies made = make_working_copies(program, transaction, steps, numbers);
   if (!made.plain || !made.extracted || !made.copied) {
-    undo.put_back(numbers.target);
-    remove_working_copies(program, forms, made.extracted && made.plain, made.copied);
+    transaction.put_back(numbers.target);
+    remove_working_copies(transaction, steps, made.extracted && made.plain, made.copied);
     if (!made.plain) return std::nullopt;
     return made.extracted ? copy_failed_both_kept(numbers.source, numbers.target)
                           : extract_failed_both_kept(numbers.source);
   }
-  const bool source_stored = step_worked(program, forms.store_source);
-  const bool target_stored = step_worked(program, forms.store_target);
-  if (!target_stored) undo.put_back(numbers.target);
-  remove_working_copies(program, forms, true, true);
+  const bool source_stored = transaction.worked(steps.store_source);
+  const bool target_stored = transaction.worked(steps.store_target);
+  if (!target_stored) transaction.put_back(numbers.target);
+  remove_working_copies(transaction, steps, true, true);
   if (!target_stored) return store_failed_both_kept(numbers.target);
   if (!source_stored) return store_failed_left_as_it_was(numbers.source);
   return std::nullopt;
@@ -97,42 +128,43 @@ std::optional<std::string> run_copy_sequence(Program& program, const CopyForms& 
 
 // Until the target is stored both entries go back as they were; once it
 // is, a source that cannot be blanked or stored stays active beside its copy.
-std::optional<std::string> run_move_sequence(Program& program, const CopyForms& forms, SourceAndTarget numbers,
-                                             RecordUndo& undo) {
+std::optional<std::string> run_move_sequence(Program& program, Transaction& transaction, const CopySteps& steps,
+                                             SourceAndTarget numbers) {
   const int source = numbers.source;
   const int target = numbers.target;
   std::optional<std::string> failure;
-  const WorkingCopies made = make_working_copies(program, forms, numbers);
+  const WorkingCopies made = make_working_copies(program, transaction, steps, numbers);
   const bool copies_made = made.plain && made.extracted && made.copied;
   if (made.plain && !copies_made) {
     failure = made.extracted ? copy_failed_both_kept(source, target) : extract_failed_both_kept(source);
-  } else if (copies_made && !step_worked(program, forms.store_target)) {
+  } else if (copies_made && !transaction.worked(steps.store_target)) {
     failure = store_failed_both_kept(target);
   }
   if (failure || !made.plain) {
-    undo.put_back(target);
-    undo.put_back(source);
-  } else if (!step_worked(program, forms.blank)) {
+    transaction.put_back(target);
+    transaction.put_back(source);
+  } else if (!transaction.worked(steps.blank)) {
     failure = blank_failed_beside_copy(source, target);
-    undo.put_back(source);
-  } else if (!step_worked(program, forms.store_source)) {
+    transaction.put_back(source);
+  } else if (!transaction.worked(steps.store_source)) {
     failure = store_failed_beside_copy(source, target);
-    undo.put_back(source);
+    transaction.put_back(source);
   }
-  remove_working_copies(program, forms, made.extracted && made.plain, made.copied);
+  remove_working_copies(transaction, steps, made.extracted && made.plain, made.copied);
   return failure;
 }
 
-void write_target(Program& program, int target, const std::string& description, RecordUndo& undo) {
+IndexRecord target_record(Program& program, int target, const std::string& description) {
+  program.index.read(target);
   program.index.set_status('Y');
   program.index.set_description(description);
-  undo.write(target);
+  return program.index.record();
 }
 
-void write_source_inactive(Program& program, int source, RecordUndo& undo) {
+IndexRecord source_record_inactive(Program& program, int source) {
   program.index.read(source);
   program.index.set_not_used();
-  undo.write(source);
+  return program.index.record();
 }
 
 }  // namespace
@@ -188,17 +220,28 @@ void copy_or_move_entry(Program& program, CopyKind kind) {
     show_message(program, kTargetActive);
     return;
   }
-  if (!clear_the_way(program, {numbers->source, numbers->target}) ||
-      refused_for_unstored_text(program, {numbers->source, numbers->target})) {
+  const std::initializer_list<int> both = {numbers->source, numbers->target};
+  if (refused_for_pending_journal(program, both) || refused_for_unstored_text(program, both) ||
+      refused_for_duplicated_member(program, both) || !clear_the_way(program, both)) {
     return;
   }
-  RecordUndo undo(index);
-  write_target(program, numbers->target, kept_description, undo);
-  if (kind == CopyKind::kMove) write_source_inactive(program, numbers->source, undo);
+  Transaction transaction(program, std::string(kind == CopyKind::kCopy ? "C " : "M ") +
+                                       std::to_string(numbers->source) + " " + std::to_string(numbers->target));
+  transaction.will_write(numbers->target, target_record(program, numbers->target, kept_description));
+  if (kind == CopyKind::kMove)
+    transaction.will_write(numbers->source, source_record_inactive(program, numbers->source));
+  transaction.will_make(numbers->source, CopyOrigin::kCopied);
+  transaction.will_make(numbers->target, CopyOrigin::kCopied);
+  const CopySteps steps = plan_steps(transaction, forms, *numbers, kind);
+  transaction.begin();
+  transaction.write_records();
 
   show_working_notice(program, WorkingNotice::kA);
-  report_failure(program, kind == CopyKind::kCopy ? run_copy_sequence(program, forms, *numbers, undo)
-                                                  : run_move_sequence(program, forms, *numbers, undo));
+  const std::optional<std::string> failure = kind == CopyKind::kCopy
+                                                 ? run_copy_sequence(program, transaction, steps, *numbers)
+                                                 : run_move_sequence(program, transaction, steps, *numbers);
+  transaction.finish();
+  report_failure(program, failure);
 }
 
 }  // namespace karvent

@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: MIT
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
+#include "base/crc32.h"
 #include "entries/description_dialogue.h"
 #include "entries/entry_commands.h"
 #include "entries/entry_number_prompt.h"
-#include "entries/record_undo.h"
+#include "entries/journal_replay.h"
+#include "entries/member_checks.h"
+#include "entries/parked_text_question.h"
+#include "entries/parked_texts.h"
 #include "entries/sequence_failures.h"
 #include "entries/shell_forms.h"
+#include "entries/transaction.h"
 #include "entries/unstored_texts.h"
 #include "screen/prompts.h"
 
@@ -27,111 +31,140 @@ EditForms edit_forms(const Program& program, int n) {
           delete_leftovers_form(n)};
 }
 
+// The steps of the journal, in the order they run.
+struct EditSteps {
+  std::optional<int> extract;  // none for a parked text, which is copied instead
+  int edit = 0, store = 0, remove = 0, remove_leftovers = 0;
+};
+
 // Every entry never described, or made inactive by SET, K or M, carries
 // "...... Not used"; a text the user typed normally does not.
 bool waits_for_a_description(const Program& program) {
   return program.index.description().find("Not used") != std::string::npos;
 }
 
-// A record of zero bytes (past the file's end, or in an index SET never
-// initialised) was never written: the entry has no text yet.
-bool never_written(const Program& program) {
-  const IndexRecord& record = program.index.record();
-  return std::all_of(record.begin(), record.end(), [](char c) { return c == '\0'; });
-}
-
-// The question after a failed extract, on the message line.
-bool edit_an_empty_text(Program& program, int n) {
-  return is_yes(ask_on_message_line(program, extract_failed_edit_empty(n)));
-}
-
-// The dialogue of an entry still "Not used". False when the user quit it:
-// then nothing is written and nothing runs. Otherwise the entry is made
-// active and its record written, even when the description stays.
-bool describe_entry(Program& program, int n, RecordUndo& undo) {
+// The dialogue of an entry still "Not used": the record to write, with the
+// entry made active even when the description stays; nothing when the
+// user quit it, and then nothing is written and nothing runs.
+std::optional<IndexRecord> describe_entry(Program& program) {
   const std::string reply = ask_update_description(program);
-  if (!reply.empty() && (reply.front() == 'Q' || reply.front() == 'q')) return false;
+  if (!reply.empty() && (reply.front() == 'Q' || reply.front() == 'q')) return std::nullopt;
   std::string new_description;
   if (reply != "N" && reply != "n") new_description = read_new_description(program);
   if (program.index.status() == 'N') program.index.set_status('Y');
   if (!new_description.empty()) program.index.set_description(new_description);
-  undo.write(n);
-  return true;
+  return program.index.record();
 }
 
-// Whether E may go on to the editor after the extract. An entry still
-// "Not used", or whose record was never written, has no member yet, so its
-// extract fails as a matter of course. For any other entry a failed extract
-// must not lead to an empty text stored over the archived one: the user
-// says whether to edit an empty text, and anything but yes ends E with its
-// records put back.
-bool extract_for_editing(Program& program, int n, const EditForms& forms, bool has_no_text_yet, RecordUndo& undo) {
-  const bool extracted = step_worked(program, forms.extract);
-  if (!extract_gave_a_plain_file(program, n)) {
-    undo.put_back(n);
-    return false;
+// What the text being edited started from, for the record of a text that
+// ends up parked.
+struct Start {
+  StartingPoint stored;              // the stored text it began as
+  std::optional<ParkedText> parked;  // the parked text it began as
+};
+
+// The working copy made from the archive. False where E ends there (the
+// user would rather not edit an empty text in place of one that could not
+// be extracted, or the extract made a link): the records go back.
+bool extract_for_editing(Program& program, int n, Transaction& transaction, const EditSteps& steps, Start& start) {
+  const int status = transaction.run(*steps.extract);
+  if (!extract_gave_a_plain_file(program, n)) return false;
+  if (extract_worked(program, status, n, true)) {
+    transaction.note_made(n);
+    start.stored = {true, file_sum(std::to_string(n))};
+    return true;
   }
-  if (extracted) return true;
   remove_partial_working_copy(n);
-  if (has_no_text_yet) return true;
-  if (!edit_an_empty_text(program, n)) {
-    undo.put_back(n);
-    return false;
+  if (!failed_extract_may_hide_a_text(program, n)) {
+    start.stored = {true, std::nullopt};  // a new text: the archive holds none
+    return true;
   }
-  return true;
+  return is_yes(ask_on_message_line(program, extract_failed_edit_empty(n)));
+}
+
+ParkRecord failed_store_record(int n, const Start& start) {
+  StartingPoint from = start.stored;
+  if (start.parked) from = start.parked->record ? start.parked->record->started_from : StartingPoint{};
+  return {n, ParkReason::kFailedStore, time_now(), from};
 }
 
 // After a failed store the working copy is all there is of the text: it is
-// parked at once, and the editor's leftovers stay with it. A text taken
-// from the folder stays there until its store worked.
-void store_edited_text(Program& program, int n, const EditForms& forms, const std::optional<std::string>& parked,
-                       RecordUndo& undo) {
-  if (!step_worked(program, forms.store)) {
-    undo.put_back(n);
-    if (!working_copy_exists(n)) {
-      report_failure(program, parked ? store_failed_text_parked(n, *parked) : store_failed_nothing_saved(n));
-      return;
-    }
-    if (parked) park_again(*parked, n);
-    report_failure(program, store_failed_text_parked(n, parked ? *parked : park_working_copy(program, n)));
-    return;
+// parked at once (in the place of the parked text it came from, if so),
+// and the editor's leftovers stay with it.
+std::optional<std::string> park_after_failed_store(Program& program, int n, const Start& start) {
+  if (!working_copy_exists(n)) {
+    return start.parked ? store_failed_text_parked(n, start.parked->path) : store_failed_nothing_saved(n);
   }
-  if (parked) remove_unstored_text(*parked);
-  run_shell(program, forms.remove);
-  run_shell(program, forms.remove_leftovers);
+  const ParkRecord record = failed_store_record(n, start);
+  if (start.parked) {
+    replace_parked_text(*start.parked, std::to_string(n), record);
+    return store_failed_text_parked(n, start.parked->path);
+  }
+  return store_failed_text_parked(n, park_file(program.current_data_directory, std::to_string(n), record));
 }
 
-// A text of this catalogue's that an earlier store could not put away is
-// edited in place of the archived one, which is older.
-void run_edit_sequence(Program& program, int n, const EditForms& forms, bool has_no_text_yet, RecordUndo& undo) {
-  const std::optional<std::string> parked = newest_unstored_text(program, n);
-  if (parked) {
-    show_message(program, editing_unstored_text(*parked));
-    copy_to_working_copy(*parked, n);
-  } else if (!extract_for_editing(program, n, forms, has_no_text_yet, undo)) {
-    return;
+std::optional<std::string> run_edit_sequence(Program& program, int n, Transaction& transaction, const EditSteps& steps,
+                                             Start& start) {
+  if (start.parked) {
+    copy_parked_text(start.parked->path, std::to_string(n));
+    transaction.note_made(n);
+  } else if (!extract_for_editing(program, n, transaction, steps, start)) {
+    transaction.put_back(n);
+    return std::nullopt;
   }
-  run_shell(program, forms.edit);
-  store_edited_text(program, n, forms, parked, undo);
+  transaction.run(steps.edit);
+  if (!transaction.worked(steps.store)) {
+    transaction.put_back(n);
+    return park_after_failed_store(program, n, start);
+  }
+  if (start.parked) remove_parked_text(start.parked->path);
+  transaction.run(steps.remove);
+  transaction.run(steps.remove_leftovers);
+  return std::nullopt;
+}
+
+EditSteps plan_steps(Transaction& transaction, int n, const EditForms& forms, bool from_parked_text) {
+  EditSteps steps;
+  if (!from_parked_text) steps.extract = transaction.will_run(StepKind::kExtract, n, forms.extract);
+  steps.edit = transaction.will_run(StepKind::kEdit, n, forms.edit);
+  steps.store = transaction.will_run(StepKind::kStore, n, forms.store);
+  steps.remove = transaction.will_run(StepKind::kDelete, n, forms.remove);
+  steps.remove_leftovers = transaction.will_run(StepKind::kLeftovers, n, forms.remove_leftovers);
+  return steps;
 }
 
 }  // namespace
 
 void edit_entry(Program& program) {
-  const std::optional<int> n = ask_file_number(program);
-  if (!n) return;
-  program.index.read(*n);
-  // Checked before the dialogue, so that a description is never typed for
-  // an edit that could not run.
-  const EditForms forms = edit_forms(program, *n);
-  if (!forms_fit(program, forms.in_order())) return;
-  const bool waits = waits_for_a_description(program);
-  const bool has_no_text_yet = waits || never_written(program);
-  if (!clear_the_way(program, {*n})) return;
-  RecordUndo undo(program.index);
-  if (waits && !describe_entry(program, *n, undo)) return;
+  const std::optional<int> number = ask_file_number(program);
+  if (!number) return;
+  const int n = *number;
+  program.index.read(n);
+  // Checked before any question, so that nothing is asked for an edit that
+  // could not run.
+  const EditForms forms = edit_forms(program, n);
+  if (!forms_fit(program, forms.in_order()) || refused_for_pending_journal(program, {n})) return;
+  Start start;
+  start.parked = offer_parked_text(program, n);
+  if (refused_for_duplicated_member(program, {n}) || !clear_the_way(program, {n})) return;
+  program.index.read(n);
+  std::optional<IndexRecord> described;
+  if (waits_for_a_description(program)) {
+    described = describe_entry(program);
+    if (!described) return;
+  }
+
+  Transaction transaction(program, "E " + std::to_string(n));
+  if (described) transaction.will_write(n, *described);
+  transaction.will_make(n, CopyOrigin::kEdited);
+  const EditSteps steps = plan_steps(transaction, n, forms, start.parked.has_value());
+  if (start.parked) transaction.edits_parked_text(start.parked->path);
+  transaction.begin();
+  transaction.write_records();
   program.console.clear();
-  run_edit_sequence(program, *n, forms, has_no_text_yet, undo);
+  const std::optional<std::string> failure = run_edit_sequence(program, n, transaction, steps, start);
+  transaction.finish();
+  report_failure(program, failure);
 }
 
 }  // namespace karvent

@@ -6,9 +6,12 @@
 
 #include "app/program.h"
 #include "entries/entry_commands.h"
+#include "entries/journal_replay.h"
+#include "entries/member_checks.h"
 #include "entries/own_files_guard.h"
 #include "entries/sequence_failures.h"
 #include "entries/shell_forms.h"
+#include "entries/transaction.h"
 #include "entries/unstored_texts.h"
 #include "screen/prompts.h"
 
@@ -19,6 +22,10 @@ constexpr std::string_view kInactive = "    File is inactive...... try again";
 
 struct ExportForms {
   std::string extract, copy_out, remove;
+};
+
+struct ExportSteps {
+  int extract = 0, copy_out = 0, remove = 0;
 };
 
 // Empty for a refused reply and for a number the index holds no record of.
@@ -42,12 +49,13 @@ std::string ask_outgoing_name(Program& program) {
 // The copy out fails as a matter of course when the extract did, so the
 // extract's failure is the one named; what a failed extract left is never
 // copied out. Nothing is copied out of a link the archive held.
-std::optional<std::string> run_export_sequence(Program& program, int n, const ExportForms& forms) {
-  const bool extracted = step_worked(program, forms.extract);
+std::optional<std::string> run_export_sequence(Program& program, int n, Transaction& transaction,
+                                               const ExportSteps& steps) {
+  const bool extracted = extract_worked(program, transaction.run(steps.extract), n, false);
   if (!extracted) remove_partial_working_copy(n);
   if (!extract_gave_a_plain_file(program, n)) return std::nullopt;
-  const bool exported = step_worked(program, forms.copy_out);
-  if (extracted) run_shell(program, forms.remove);
+  const bool exported = transaction.worked(steps.copy_out);
+  if (extracted) transaction.run(steps.remove);
   if (!extracted) return extract_failed(n);
   if (!exported) return export_copy_failed(n);
   return std::nullopt;
@@ -77,10 +85,18 @@ void export_entry(Program& program) {
     show_message(program, working_copy_refusal(outgoing_name, *number));
     return;
   }
-  if (!clear_the_way(program, {*number}) || refused_for_unstored_text(program, {*number})) return;
+  if (refused_for_pending_journal(program, {*number}) || !clear_the_way(program, {*number})) return;
 
+  Transaction transaction(program, "X " + std::to_string(*number));
+  transaction.will_make(*number, CopyOrigin::kCopied);
+  const ExportSteps steps{transaction.will_run(StepKind::kExtract, *number, forms.extract),
+                          transaction.will_run(StepKind::kExport, *number, forms.copy_out),
+                          transaction.will_run(StepKind::kDelete, *number, forms.remove)};
+  transaction.begin();
   show_working_notice(program, WorkingNotice::kA);
-  report_failure(program, run_export_sequence(program, *number, forms));
+  const std::optional<std::string> failure = run_export_sequence(program, *number, transaction, steps);
+  transaction.finish();
+  report_failure(program, failure);
 }
 
 }  // namespace karvent

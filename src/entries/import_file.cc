@@ -7,9 +7,12 @@
 #include "app/program.h"
 #include "entries/description_dialogue.h"
 #include "entries/entry_commands.h"
-#include "entries/record_undo.h"
+#include "entries/journal_replay.h"
+#include "entries/member_checks.h"
+#include "entries/parked_texts.h"
 #include "entries/sequence_failures.h"
 #include "entries/shell_forms.h"
+#include "entries/transaction.h"
 #include "entries/unstored_texts.h"
 #include "screen/prompts.h"
 
@@ -22,6 +25,10 @@ constexpr std::string_view kDescriptionIndent = "                               
 
 struct ImportForms {
   std::string import, store, remove;
+};
+
+struct ImportSteps {
+  int import = 0, store = 0, remove = 0;
 };
 
 std::string ask_incoming_name(Program& program) {
@@ -56,17 +63,21 @@ std::string ask_new_description(Program& program) {
 // Without the incoming file's text there is nothing to store; after a
 // failed store the working copy is the text's only copy in the catalogue's
 // reach, so it is parked. Either way the entry is inactive as before.
-std::optional<std::string> run_import_sequence(Program& program, int n, const ImportForms& forms, RecordUndo& undo) {
-  if (!step_worked(program, forms.import)) {
-    undo.put_back(n);
+std::optional<std::string> run_import_sequence(Program& program, int n, Transaction& transaction,
+                                               const ImportSteps& steps) {
+  if (!transaction.worked(steps.import)) {
+    remove_partial_working_copy(n);
+    transaction.put_back(n);
     return import_copy_failed(n);
   }
-  if (!step_worked(program, forms.store)) {
-    undo.put_back(n);
+  transaction.note_made(n);
+  if (!transaction.worked(steps.store)) {
+    transaction.put_back(n);
     if (!working_copy_exists(n)) return store_failed_left_as_it_was(n);
-    return store_failed_text_parked(n, park_working_copy(program, n));
+    const ParkRecord record{n, ParkReason::kFailedStore, time_now(), stored_text_now(program, n)};
+    return store_failed_text_parked(n, park_file(program.current_data_directory, std::to_string(n), record));
   }
-  run_shell(program, forms.remove);
+  transaction.run(steps.remove);
   return std::nullopt;
 }
 
@@ -86,19 +97,30 @@ void import_file(Program& program) {
     show_message(program, kAlreadyActive);
     return;
   }
-  if (!clear_the_way(program, {*number}) || refused_for_unstored_text(program, {*number})) return;
+  if (refused_for_pending_journal(program, {*number}) || refused_for_unstored_text(program, {*number}) ||
+      refused_for_duplicated_member(program, {*number}) || !clear_the_way(program, {*number})) {
+    return;
+  }
   const std::string description = ask_new_description(program);
   if (description.size() > static_cast<size_t>(kDescriptionWidth)) {
     show_message(program, kDescriptionTooLong);
     return;
   }
-  RecordUndo undo(index);
   index.set_status('Y');
   index.set_description(description);
-  undo.write(*number);
+  Transaction transaction(program, "I " + std::to_string(*number));
+  transaction.will_write(*number, index.record());
+  transaction.will_make(*number, CopyOrigin::kImported);
+  const ImportSteps steps{transaction.will_run(StepKind::kImport, *number, forms.import),
+                          transaction.will_run(StepKind::kStore, *number, forms.store),
+                          transaction.will_run(StepKind::kDelete, *number, forms.remove)};
+  transaction.begin();
+  transaction.write_records();
 
   show_working_notice(program, WorkingNotice::kB);
-  report_failure(program, run_import_sequence(program, *number, forms, undo));
+  const std::optional<std::string> failure = run_import_sequence(program, *number, transaction, steps);
+  transaction.finish();
+  report_failure(program, failure);
 }
 
 }  // namespace karvent

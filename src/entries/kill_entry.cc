@@ -6,9 +6,11 @@
 
 #include "app/program.h"
 #include "entries/entry_commands.h"
-#include "entries/record_undo.h"
+#include "entries/journal_replay.h"
+#include "entries/member_checks.h"
 #include "entries/sequence_failures.h"
 #include "entries/shell_forms.h"
+#include "entries/transaction.h"
 #include "entries/unstored_texts.h"
 #include "screen/prompts.h"
 
@@ -19,6 +21,10 @@ constexpr std::string_view kAlreadyInactive = "         The file is already inac
 
 struct KillForms {
   std::string blank, store, remove;
+};
+
+struct KillSteps {
+  int blank = 0, store = 0, remove = 0;
 };
 
 // Asks until the number lies from 1 to the capacity; empty when the reply
@@ -47,16 +53,17 @@ bool kill_confirmed(Program& program, const std::string& description) {
 }
 
 // The entry stays active with its text wherever blanking or storing fails.
-// A working copy the blank did not make is none of this command's, so it is
-// not deleted; the blanked one holds only the kill file's text.
-std::optional<std::string> run_kill_sequence(Program& program, int n, const KillForms& forms, RecordUndo& undo) {
-  if (!step_worked(program, forms.blank)) {
-    undo.put_back(n);
+// What a failed blank left is removed (the text is still the member); the
+// blanked working copy holds only the kill file's text.
+std::optional<std::string> run_kill_sequence(int n, Transaction& transaction, const KillSteps& steps) {
+  if (!transaction.worked(steps.blank)) {
+    remove_partial_working_copy(n);
+    transaction.put_back(n);
     return blank_failed_left_as_it_was(n);
   }
-  const bool stored = step_worked(program, forms.store);
-  if (!stored) undo.put_back(n);
-  run_shell(program, forms.remove);
+  const bool stored = transaction.worked(steps.store);
+  if (!stored) transaction.put_back(n);
+  transaction.run(steps.remove);
   if (!stored) return store_failed_left_as_it_was(n);
   return std::nullopt;
 }
@@ -75,14 +82,25 @@ void kill_entry(Program& program) {
     show_message(program, kAlreadyInactive);
     return;
   }
-  if (!clear_the_way(program, {*number}) || refused_for_unstored_text(program, {*number})) return;
+  if (refused_for_pending_journal(program, {*number}) || refused_for_unstored_text(program, {*number}) ||
+      refused_for_duplicated_member(program, {*number}) || !clear_the_way(program, {*number})) {
+    return;
+  }
   if (!kill_confirmed(program, index.description())) return;
-  RecordUndo undo(index);
   index.set_not_used();
-  undo.write(*number);
+  Transaction transaction(program, "K " + std::to_string(*number));
+  transaction.will_write(*number, index.record());
+  transaction.will_make(*number, CopyOrigin::kCopied);
+  const KillSteps steps{transaction.will_run(StepKind::kBlank, *number, forms.blank),
+                        transaction.will_run(StepKind::kStore, *number, forms.store),
+                        transaction.will_run(StepKind::kDelete, *number, forms.remove)};
+  transaction.begin();
+  transaction.write_records();
 
   show_working_notice(program, WorkingNotice::kA);
-  report_failure(program, run_kill_sequence(program, *number, forms, undo));
+  const std::optional<std::string> failure = run_kill_sequence(*number, transaction, steps);
+  transaction.finish();
+  report_failure(program, failure);
 }
 
 }  // namespace karvent

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "app/program.h"
@@ -12,12 +15,16 @@
 #include "base/dos_names.h"
 #include "base/files.h"
 #include "base/own_files.h"
-#include "entries/unstored_texts.h"
+#include "entries/journal.h"
+#include "entries/parked_texts.h"
+#include "entries/versions_folder.h"
 #include "index/initialise_index.h"
 #include "screen/prompts.h"
 
 namespace karvent {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr std::string_view kRefusalEnd = " is one of the catalogue's own files.";
 constexpr int kMostLinksFollowed = 40;  // as the kernel's own limit
@@ -65,7 +72,9 @@ bool same_place(const std::string& target, const std::string& own) {
 // Each as the catalogue or its archiver names it; the archive also bare,
 // since unzip takes a file KARDATA for the archive before KARDATA.zip.
 std::vector<std::string> own_files(const Program& program) {
-  std::vector<std::string> files{std::string(kConfigFileName)};
+  std::vector<std::string> files{std::string(kConfigFileName), std::string(kLockFileName),
+                                 std::string(kJournalFileName)};
+  for (const std::string& journal : program.pending_journals) files.push_back(journal);
   for (const std::string& prefix : program.data_directories) {
     for (const std::string_view name : {kIndexFileName, kKillFileName, kArchiveFileName, kDataArchiveName}) {
       files.push_back(cp437_to_utf8(prefix + std::string(name)));
@@ -74,13 +83,20 @@ std::vector<std::string> own_files(const Program& program) {
   return files;
 }
 
-// Every file in a folder of unstored texts is the only copy of a text.
-bool inside_an_unstored_folder(const Program& program, const std::string& target) {
-  const std::optional<struct stat> target_directory = status_of(split_last_component(target).dir);
-  if (!target_directory) return false;
+// Every file in a folder of unstored texts or of kept versions is the only
+// copy of a text.
+bool inside_a_folder_of_texts(const Program& program, const std::string& target) {
+  std::error_code error;
+  const fs::path directory = fs::weakly_canonical(fs::absolute(split_last_component(target).dir, error), error);
+  if (error) return false;
   for (const std::string& prefix : program.data_directories) {
-    const std::optional<struct stat> folder = status_of(cp437_to_utf8(own_file_path(prefix, kUnstoredFolderName)));
-    if (folder && same_file(*target_directory, *folder)) return true;
+    for (const std::string_view name : {kUnstoredFolderName, kVersionsFolderName}) {
+      const fs::path folder =
+          fs::weakly_canonical(fs::absolute(cp437_to_utf8(own_file_path(prefix, name)), error), error);
+      if (error) continue;
+      const auto [end, rest] = std::mismatch(folder.begin(), folder.end(), directory.begin(), directory.end());
+      if (end == folder.end()) return true;
+    }
   }
   return false;
 }
@@ -97,7 +113,7 @@ bool names_an_own_file(const Program& program, std::string_view outgoing_name, i
     const std::string own_on_disk = end_of_links(find_path(own).value_or(own));
     if (same_place(target, own_on_disk)) return true;
   }
-  return inside_an_unstored_folder(program, target);
+  return inside_a_folder_of_texts(program, target);
 }
 
 bool names_its_working_copy(std::string_view outgoing_name, int n) {

@@ -15,13 +15,15 @@ std::string as_path_word(std::string_view path) {
 }
 
 std::string extract_form(const Program& program, int n) {
-  return program.extract_command() + std::string(kSeparator) + as_path_word(program.data_archive_path) +
-         number_text(n);
+  return extract_form_of(program.extract_command(), program.data_archive_path, n);
+}
+
+std::string extract_form_of(std::string_view extract_command, std::string_view archive_path, int n) {
+  return std::string(extract_command) + std::string(kSeparator) + as_path_word(archive_path) + number_text(n);
 }
 
 std::string store_form(const Program& program, int n) {
-  return program.store_command() + std::string(kSeparator) + as_path_word(program.data_archive_path) +
-         number_text(n);
+  return program.store_command() + std::string(kSeparator) + as_path_word(program.data_archive_path) + number_text(n);
 }
 
 std::string edit_form(const Program& program, int n) {
@@ -36,7 +38,9 @@ std::string delete_form(int n) { return "DEL " + number_text(n); }
 
 std::string delete_leftovers_form(int n) { return "DEL " + number_text(n) + ".*"; }
 
-std::string copy_form(int from, int to) { return "COPY " + number_text(from) + std::string(kSeparator) + number_text(to); }
+std::string copy_form(int from, int to) {
+  return "COPY " + number_text(from) + std::string(kSeparator) + number_text(to);
+}
 
 std::string blank_form(const Program& program, int n) {
   return "COPY " + as_path_word(program.current_data_directory + std::string(kKillFileName)) + " " + number_text(n);

@@ -33,6 +33,8 @@ constexpr std::string_view kCharactersTheShellReads = " \t\n\r\v\f;&|<>()*?[]'#~
 std::string as_path_word(std::string_view path);
 
 std::string extract_form(const Program& program, int n);
+// The same for any extract command line and archive path.
+std::string extract_form_of(std::string_view extract_command, std::string_view archive_path, int n);
 std::string store_form(const Program& program, int n);
 std::string edit_form(const Program& program, int n);
 std::string view_form(const Program& program, int n);

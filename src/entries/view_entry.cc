@@ -6,40 +6,64 @@
 #include "app/program.h"
 #include "entries/entry_commands.h"
 #include "entries/entry_number_prompt.h"
+#include "entries/journal_replay.h"
+#include "entries/member_checks.h"
 #include "entries/sequence_failures.h"
 #include "entries/shell_forms.h"
+#include "entries/transaction.h"
 #include "entries/unstored_texts.h"
 #include "screen/prompts.h"
 
 namespace karvent {
+namespace {
+
+struct ViewSteps {
+  int extract = 0, view = 0, remove = 0;
+};
+
+// The viewer takes the whole screen, and on a failed extract it would show
+// nothing or a part of the text: what the archiver said is read instead.
+std::optional<std::string> run_view_sequence(Program& program, int n, Transaction& transaction,
+                                             const ViewSteps& steps) {
+  const int status = transaction.run(steps.extract);
+  if (!extract_gave_a_plain_file(program, n)) return std::nullopt;
+  if (!extract_worked(program, status, n, false)) {
+    remove_partial_working_copy(n);
+    return extract_failed(n);
+  }
+  transaction.run(steps.view);
+  transaction.run(steps.remove);
+  return std::nullopt;
+}
+
+}  // namespace
 
 // Nothing is stored back: what the viewer changes goes with the working copy.
 void view_entry(Program& program) {
-  const std::optional<int> n = ask_file_number(program);
-  if (!n) return;
-  program.index.read(*n);
-  const std::string extract = extract_form(program, *n);
-  const std::string view = view_form(program, *n);
-  const std::string remove = delete_form(*n);
+  const std::optional<int> number = ask_file_number(program);
+  if (!number) return;
+  const int n = *number;
+  program.index.read(n);
+  const std::string extract = extract_form(program, n);
+  const std::string view = view_form(program, n);
+  const std::string remove = delete_form(n);
   if (!forms_fit(program, {extract, view, remove})) return;
   // Only "N" is refused: an unwritten record, status byte zero, is viewed.
   if (program.index.status() == 'N') {
     show_message(program, kFileInactive);
     return;
   }
-  if (!clear_the_way(program, {*n}) || refused_for_unstored_text(program, {*n})) return;
+  if (refused_for_pending_journal(program, {n}) || !clear_the_way(program, {n})) return;
+  Transaction transaction(program, "V " + std::to_string(n));
+  transaction.will_make(n, CopyOrigin::kCopied);
+  const ViewSteps steps{transaction.will_run(StepKind::kExtract, n, extract),
+                        transaction.will_run(StepKind::kView, n, view),
+                        transaction.will_run(StepKind::kDelete, n, remove)};
+  transaction.begin();
   show_working_notice(program, WorkingNotice::kA);
-  // The viewer takes the whole screen, and on a failed extract it would
-  // show nothing or a part of the text: what the archiver said is read
-  // instead.
-  if (!step_worked(program, extract)) {
-    remove_partial_working_copy(*n);
-    report_failure(program, extract_failed(*n));
-    return;
-  }
-  if (!extract_gave_a_plain_file(program, *n)) return;
-  run_shell(program, view);
-  run_shell(program, remove);
+  const std::optional<std::string> failure = run_view_sequence(program, n, transaction, steps);
+  transaction.finish();
+  report_failure(program, failure);
 }
 
 }  // namespace karvent

@@ -11,6 +11,7 @@
 #include "screen/prompts.h"
 #include "search/description_search.h"
 #include "search/results_screen.h"
+#include "search/store_signs.h"
 #include "search/text_archive.h"
 #include "search/text_finding.h"
 
@@ -90,13 +91,23 @@ std::string shown_line(const LineHit& hit, size_t word_length, size_t room) {
 }
 
 void find_in_texts(Program& program) {
-  const std::optional<std::string> archive_path = data_archive_file(program.current_data_directory);
+  std::optional<std::string> archive_path;
+  std::optional<std::string> cause;
   TextArchive archive;
-  if (archive_path) {
-    if (const std::optional<std::string> cause = archive.open(*archive_path)) {
-      show_message(program, cannot_search_message(*archive_path, *cause));
-      return;
-    }
+  // Once open, the archive is read as it was then, whatever a store does.
+  const bool answered = read_when_no_store_is_under_way(program.current_data_directory, {}, [&] {
+    archive_path = data_archive_file(program.current_data_directory);
+    if (!archive_path) return false;
+    cause = archive.open(*archive_path);
+    return !cause;
+  });
+  if (!answered) {
+    show_message(program, std::string(kIndent) + "A store is under way; try F again in a moment.");
+    return;
+  }
+  if (archive_path && cause) {
+    show_message(program, cannot_search_message(*archive_path, *cause));
+    return;
   }
   set_colour(program, 14);
   program.console.locate(kPromptRow, 1);

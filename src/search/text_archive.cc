@@ -100,6 +100,20 @@ std::optional<int> entry_number_of_member(std::string_view name) {
   return std::stoi(std::string(name));
 }
 
+bool is_whole_zip_archive(const std::string& path) {
+  if (zip_library() == nullptr) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  int code = 0;
+  zip_t* archive = library().fdopen(fd, ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  if (archive == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  library().discard(archive);
+  return true;
+}
+
 TextArchive::~TextArchive() {
   if (zip_ != nullptr) library().discard(zip_);
 }
@@ -125,22 +139,54 @@ std::optional<std::string> TextArchive::open(const std::string& path) {
   return cause;
 }
 
+std::vector<ArchiveMember> TextArchive::members() {
+  std::vector<ArchiveMember> found;
+  const zip_int64_t count = library().get_num_entries(zip_, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    const char* name = library().get_name(zip_, index, ZIP_FL_ENC_RAW);
+    const std::optional<int> number = name == nullptr ? std::nullopt : entry_number_of_member(name);
+    if (!number) continue;
+    ArchiveMember member{*number, index};
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (library().file_get_external_attributes(zip_, index, 0, &system, &attributes) == 0 && system == ZIP_OPSYS_UNIX) {
+      member.link = ((attributes >> 16) & S_IFMT) == S_IFLNK;
+    }
+    zip_stat_t stat;
+    library().stat_init(&stat);
+    if (library().stat_index(zip_, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_CRC) != 0 &&
+        (stat.valid & ZIP_STAT_SIZE) != 0) {
+      member.sum_known = true;
+      member.crc = stat.crc;
+      member.size = stat.size;
+    }
+    found.push_back(member);
+  }
+  return found;
+}
+
+std::vector<ArchiveMember> TextArchive::last_texts() {
+  std::vector<ArchiveMember> all = members();
+  std::vector<std::optional<ArchiveMember>> last(kHighestEntryNumber + 1);
+  for (const ArchiveMember& member : all) last[member.number] = member;
+  std::vector<ArchiveMember> texts;
+  for (const ArchiveMember& member : all) {
+    if (last[member.number] && last[member.number]->index == member.index && !member.link) texts.push_back(member);
+  }
+  return texts;
+}
+
 void TextArchive::read_texts(const std::function<bool(int)>& wanted,
                              const std::function<void(int, std::string_view)>& take,
                              std::vector<SkippedText>& skipped) {
-  std::vector<bool> seen(kHighestEntryNumber + 1);
-  const zip_int64_t members = library().get_num_entries(zip_, 0);
-  for (zip_int64_t i = 0; i < members; ++i) {
-    const char* name = library().get_name(zip_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-    const std::optional<int> number = name == nullptr ? std::nullopt : entry_number_of_member(name);
-    // A second member of the same name is one no archiver extracts.
-    if (!number || seen[*number] || !wanted(*number)) continue;
-    seen[*number] = true;
-    std::optional<std::string> cause = read_member(static_cast<zip_uint64_t>(i));
+  for (const ArchiveMember& member : last_texts()) {
+    if (!wanted(member.number)) continue;
+    std::optional<std::string> cause = read_member(member.index);
     if (cause) {
-      skipped.push_back({*number, std::move(*cause)});
+      skipped.push_back({member.number, std::move(*cause)});
     } else {
-      take(*number, std::string_view(buffer_.data(), length_));
+      take(member.number, std::string_view(buffer_.data(), length_));
     }
   }
 }
@@ -174,9 +220,11 @@ std::optional<std::string> TextArchive::read_member(zip_uint64_t index) {
 }
 
 bool TextArchive::copy_text(int number, const std::function<void(std::string_view)>& take) {
-  const zip_int64_t index = library().name_locate(zip_, std::to_string(number).c_str(), ZIP_FL_ENC_RAW);
-  if (index < 0) return false;
-  const OpenMember file = open_member(zip_, static_cast<zip_uint64_t>(index));
+  const std::vector<ArchiveMember> texts = last_texts();
+  const auto member =
+      std::find_if(texts.begin(), texts.end(), [number](const ArchiveMember& m) { return m.number == number; });
+  if (member == texts.end()) return false;
+  const OpenMember file = open_member(zip_, member->index);
   if (!file) throw_damaged(number, archive_cause());
   std::string piece(kPieceSize, '\0');
   for (;;) {

@@ -32,6 +32,16 @@ struct SkippedText {
   std::string cause;
 };
 
+// A member named by an entry number, as the archive's directory gives it.
+struct ArchiveMember {
+  int number = 0;
+  std::uint64_t index = 0;  // its place in the archive
+  bool link = false;        // a symbolic link, not a text
+  bool sum_known = false;
+  std::uint32_t crc = 0;
+  std::uint64_t size = 0;
+};
+
 class TextArchive {
  public:
   TextArchive() = default;
@@ -44,17 +54,25 @@ class TextArchive {
   // open. A file that cannot be read at all throws FatalError.
   std::optional<std::string> open(const std::string& path);
 
+  // Every member named by an entry number, in the archive's order.
+  std::vector<ArchiveMember> members();
+
   // Gives every member named by an entry number that `wanted` takes, in
-  // the archive's order, to `take`, whole. A damaged member, and one larger
-  // than kLargestSearchedText, goes to `skipped` instead.
+  // the archive's order, to `take`, whole. Of a name held twice, the last
+  // is read, as the extract gives it; a link is no text and is passed
+  // over. A damaged member, and one larger than kLargestSearchedText, goes
+  // to `skipped` instead.
   void read_texts(const std::function<bool(int)>& wanted, const std::function<void(int, std::string_view)>& take,
                   std::vector<SkippedText>& skipped);
 
-  // Member `number` in pieces, as stored, to `take`. False where the archive
-  // holds none; a damaged one throws FatalError once its cause is known.
+  // Member `number` in pieces, as stored, to `take`: the last of that
+  // name, as the extract gives it. False where the archive holds none (or
+  // only a link); a damaged one throws FatalError once its cause is known.
   bool copy_text(int number, const std::function<void(std::string_view)>& take);
 
  private:
+  // The last member of each entry number that is a text.
+  std::vector<ArchiveMember> last_texts();
   // The member at `index` into buffer_, or why it could not be.
   std::optional<std::string> read_member(std::uint64_t index);
   std::string archive_cause();
@@ -65,6 +83,10 @@ class TextArchive {
   std::string buffer_;  // the text being read, kept for the next
   size_t length_ = 0;   // of the text in buffer_
 };
+
+// Whether the file at `path` (UTF-8) is a whole zip archive, every member
+// listed where its directory says.
+bool is_whole_zip_archive(const std::string& path);
 
 // The entry number a member's name gives ("12"), or nothing.
 std::optional<int> entry_number_of_member(std::string_view name);

@@ -22,7 +22,8 @@ bool bind_all(void* handle, ZipLibrary& zip) {
          bind(handle, "zip_error_clear", zip.error_clear) &&
          bind(handle, "zip_error_init_with_code", zip.error_init_with_code) &&
          bind(handle, "zip_error_fini", zip.error_fini) && bind(handle, "zip_error_code_zip", zip.error_code_zip) &&
-         bind(handle, "zip_error_strerror", zip.error_strerror);
+         bind(handle, "zip_error_strerror", zip.error_strerror) &&
+         bind(handle, "zip_file_get_external_attributes", zip.file_get_external_attributes);
 }
 
 struct Loaded {

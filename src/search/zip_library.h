@@ -29,6 +29,7 @@ struct ZipLibrary {
   decltype(&::zip_error_fini) error_fini;
   decltype(&::zip_error_code_zip) error_code_zip;
   decltype(&::zip_error_strerror) error_strerror;
+  decltype(&::zip_file_get_external_attributes) file_get_external_attributes;
 };
 
 // The library, loaded on the first call of either; nothing where it cannot

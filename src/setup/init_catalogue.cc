@@ -361,7 +361,7 @@ bool lock_against_another_init(int working_directory_fd) {
 }  // namespace
 
 int init_catalogue(std::ostream& out, std::ostream& err, const InitStepHook& after_step) {
-  ConfigChangeLock config_lock;
+  ConfigChangeLock config_lock(LockHolder::kInit);
   if (const std::optional<std::string> in_use = config_lock.take()) {
     err << "karvent: " << *in_use << "\n"
         << "karvent: quit that catalogue first; nothing was changed.\n";

@@ -55,7 +55,7 @@ fitted() {
 }
 
 # The same working directory: its working copies would be the first's.
-expect_second_refused "$CAT" "$(fitted "$(realpath "$CAT")/KARVENT.CFG" " is in use by another karvent (process $first).")"
+expect_second_refused "$CAT" "$(fitted "$(realpath "$CAT")/KARVENT.LCK" " is held by another karvent, process $first.")"
 # Another working directory on the same data directory.
 BESIDE=$WORK/beside
 mkdir -p "$BESIDE"

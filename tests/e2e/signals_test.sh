@@ -26,7 +26,7 @@ make_described_catalogue() {
 expect_no_working_copies() {
   local files
   files=$(ls -A "$1" | tr '\n' ' ')
-  [ "$files" = "KARVENT.CFG data two " ] || fail "the working directory holds [$files]"
+  [ "$files" = "KARVENT.CFG KARVENT.LCK data two " ] || fail "the working directory holds [$files]"
 }
 
 # From the start, through the command that leads to PROMPT, to that prompt.

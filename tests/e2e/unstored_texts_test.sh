@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: MIT
 # A text whose store failed, in a real terminal with real zip and unzip: it
 # is parked in its data directory's UNSTORED/ and the message names it; the
-# next run finds it there and E stores it; after DIR the other catalogue's
-# entry 12 is its own; a working copy already there is parked before it
-# could be written over; a member stored as a link is never written through;
+# next run finds it there, V shows the stored text, and E asks and stores
+# it; after DIR the other catalogue's entry 12 is its own; a stray file
+# already there is parked for no entry before it could be written over, and
+# never offered; a member stored as a link is never written through;
 # SIGTERM while the editor runs lets the store end,
 # and the message stays on the normal screen after the program has gone.
 source "$(dirname "$0")/lib.sh" "$@"
@@ -65,12 +66,11 @@ start
 type_line v
 wait_for " File #: ?"
 type_line 12
-wait_for "   data/UNSTORED/12 was not stored; E 12 stores it. ENTER?"
-type_line ""
 wait_for "$COMMAND_PROMPT"
 edit_12
-wait_for "   Editing data/UNSTORED/12, the text not yet stored. ENTER?"
-type_line ""
+wait_for "12: a text not yet stored (failed store, "
+expect_row 22 "   The stored text is the one it started from."
+type_line Y
 wait_for "$COMMAND_PROMPT"
 type_line q
 expect_exit 0
@@ -103,23 +103,24 @@ expect_exit 0
 [ "$(cat "$CAT/two/UNSTORED/12")" = "$(printf 'two text\nthe new words')" ] || fail "the other catalogue did not edit its own text"
 [ "$(cat "$CAT/data/UNSTORED/12")" = "$(printf 'data text\nthe new words')" ] || fail "the first catalogue's parked text changed"
 
-# ---- A working copy already there is parked first, then edited and stored ---
+# ---- A stray file there is parked for no entry; the stored text is edited ---
 
 rm -rf "$CAT"
 make_two_catalogues "$TYPING_EDITOR" "zip -q"
-printf 'left by a kill\n' > "$CAT/12"
+printf 'a stray file\n' > "$CAT/12"
 start
 edit_12
 wait_for "   The file 12 here was moved to data/UNSTORED/12. ENTER?"
-[ "$(cat "$CAT/data/UNSTORED/12")" = "left by a kill" ] || fail "the file in the way was not parked as it was"
-type_line ""
-wait_for "   Editing data/UNSTORED/12, the text not yet stored. ENTER?"
+[ "$(cat "$CAT/data/UNSTORED/12")" = "a stray file" ] || fail "the file in the way was not parked as it was"
 type_line ""
 wait_for "$COMMAND_PROMPT"
+edit_12
+wait_for "$COMMAND_PROMPT"
+screen | grep -qF "a text not yet stored" && fail "a file found in the way was offered as a text"
 type_line q
 expect_exit 0
-[ "$(member data 12)" = "$(printf 'left by a kill\nthe new words')" ] || fail "the parked file was not the text edited"
-[ -e "$CAT/data/UNSTORED/12" ] && fail "the stored text is still parked"
+[ "$(member data 12)" = "$(printf 'data text\nthe new words\nthe new words')" ] || fail "the stored text was not the one edited"
+[ "$(cat "$CAT/data/UNSTORED/12")" = "a stray file" ] || fail "the stray file is not kept"
 [ -e "$CAT/12" ] && fail "a working copy was left behind"
 
 # ---- A member stored as a symbolic link is never written through ----------

@@ -62,7 +62,7 @@ expect_members() {
 expect_no_leftovers() {
   local files data_files
   files=$(ls -A "$CAT" | tr '\n' ' ')
-  [ "$files" = "KARVENT.CFG data two " ] || fail "the working directory holds [$files]"
+  [ "$files" = "KARVENT.CFG KARVENT.LCK data two " ] || fail "the working directory holds [$files]"
   data_files=$(ls -A "$CAT/data" | tr '\n' ' ')
   [ "$data_files" = "${1:-KARDATA.zip KARVENT.KEY KILL.FIL} " ] || fail "data/ holds [$data_files]"
 }

@@ -106,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                       QueryCase{"--list extra", 2, "", "karvent: unknown argument: extra\n"}));
 
 TEST_F(Queries, WorkWhileACatalogueHoldsItsLocks) {
-  LockHolder config_lock(path("KARVENT.CFG").string());
-  LockHolder index_lock(path("notes/KARVENT.KEY").string());
+  LockingProcess config_lock(path("KARVENT.CFG").string());
+  LockingProcess index_lock(path("notes/KARVENT.KEY").string());
   EXPECT_EQ(run("--list").end.exit_status, 0);
   EXPECT_EQ(run("--find beans").out, "3\tGarden ideas\t1\tbeans\n");
   EXPECT_EQ(run("--show 3").end.exit_status, 0);
@@ -152,14 +152,14 @@ TEST_P(QueryFailures, NameTheFileAndTheCause) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, QueryFailures,
-    ::testing::Values(
-        FailureCase{"--list", "KARVENT.CFG", "", 53, "karvent: Cannot read KARVENT.CFG: No such file or directory.\n"},
-        FailureCase{"--find x", "notes/KARVENT.KEY", "", 53,
-                    "karvent: Cannot read notes/KARVENT.KEY: No such file or directory.\n"},
-        FailureCase{"--find x", "notes/KARDATA.zip", "not an archive", 75,
-                    "karvent: Cannot read notes/KARDATA.zip: it is not a zip archive.\n"},
-        FailureCase{"--show 3", "notes/KARDATA.zip", "PK\x03\x04 cut short", 75,
-                    "karvent: Cannot read notes/KARDATA.zip: it is not a zip archive.\n"}));
+    ::testing::Values(FailureCase{"--list", "KARVENT.CFG", "", 53,
+                                  "karvent: Cannot read KARVENT.CFG: No such file or directory.\n"},
+                      FailureCase{"--find x", "notes/KARVENT.KEY", "", 53,
+                                  "karvent: Cannot read notes/KARVENT.KEY: No such file or directory.\n"},
+                      FailureCase{"--find x", "notes/KARDATA.zip", "not an archive", 75,
+                                  "karvent: Cannot read notes/KARDATA.zip: it is not a zip archive.\n"},
+                      FailureCase{"--show 3", "notes/KARDATA.zip", "PK\x03\x04 cut short", 75,
+                                  "karvent: Cannot read notes/KARDATA.zip: it is not a zip archive.\n"}));
 
 }  // namespace
 }  // namespace karvent

@@ -38,7 +38,8 @@ const std::string kPlain = "plain\r\n";
 const std::string kDosConfig =
     "EDIT\r\nLIST\r\nPKUNZIP -o\r\nPKZIP -u\r\n\r\n\r\nC:\\KARVENT\\NOTES\\\r\nC:\\KARVENT\\\r\n\r\n\r\n\r\n";
 const std::string kLinuxConfig =
-    "eval \"${VISUAL:-${EDITOR:-$(command -v editor||echo vi)}}\"\r\neval \"${PAGER:-$(command -v pager||echo less)}\"\r\nunzip -o -qq\r\nzip -q\r\n\r\n\r\nnotes/\r\n\r\n\r\n\r\n\r\n";
+    "eval \"${VISUAL:-${EDITOR:-$(command -v editor||echo vi)}}\"\r\neval \"${PAGER:-$(command -v pager||echo "
+    "less)}\"\r\nunzip -o -qq\r\nzip -q\r\n\r\n\r\nnotes/\r\n\r\n\r\n\r\n\r\n";
 
 bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -200,7 +201,8 @@ class Catalogue {
   std::set<std::string> names_here() const {
     std::set<std::string> names;
     for (const auto& item : fs::recursive_directory_iterator(folder_)) {
-      names.insert(item.path().lexically_relative(folder_).string());
+      const fs::path name = item.path().lexically_relative(folder_);
+      if (!is_lock_file(name)) names.insert(name.string());
     }
     return names;
   }
@@ -321,9 +323,9 @@ TEST(FromDosArchives, AZooOrUnknownArchiveIsLeftAloneAndSoAreLinesThreeAndFour) 
     EXPECT_TRUE(holds(catalogue.out(), "notes/KARDATA.DAT is ")) << catalogue.out();
     EXPECT_TRUE(holds(catalogue.out(), "lines 3 and 4 are left as they were")) << catalogue.out();
     EXPECT_EQ(read_file(catalogue.path("notes/KARDATA.DAT")), bytes);
-    EXPECT_EQ(
-        read_file(catalogue.path("karvent.cfg")),
-        "eval \"${VISUAL:-${EDITOR:-$(command -v editor||echo vi)}}\"\r\neval \"${PAGER:-$(command -v pager||echo less)}\"\r\nPKUNZIP -o\r\nPKZIP -u\r\n\r\n\r\nnotes/\r\n\r\n\r\n\r\n\r\n");
+    EXPECT_EQ(read_file(catalogue.path("karvent.cfg")),
+              "eval \"${VISUAL:-${EDITOR:-$(command -v editor||echo vi)}}\"\r\neval \"${PAGER:-$(command -v "
+              "pager||echo less)}\"\r\nPKUNZIP -o\r\nPKZIP -u\r\n\r\n\r\nnotes/\r\n\r\n\r\n\r\n\r\n");
   }
 }
 
@@ -481,7 +483,7 @@ TEST(FromDosArchives, ACatalogueUsingAnIndexKeepsItFromStarting) {
   catalogue.make_zip("notes/KARDATA.ZIP", {{"1", kCrepes}, {"2", kPlain}});
   const std::set<std::string> names = catalogue.names_here();
   const FileTree before = catalogue.catalogue_files();
-  LockHolder holder(catalogue.path("notes/karvent.key").string());
+  LockingProcess holder(catalogue.path("notes/karvent.key").string());
   EXPECT_EQ(catalogue.from_dos().exit_status, 1);
   EXPECT_TRUE(holds(catalogue.err(), "notes/karvent.key is in use by another karvent")) << catalogue.err();
   EXPECT_TRUE(holds(catalogue.err(), "Nothing was changed.")) << catalogue.err();

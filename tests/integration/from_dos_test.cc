@@ -145,7 +145,9 @@ class DosFolder {
   }
   Names names_in(const std::string& dir) const {
     Names names;
-    for (const auto& item : fs::directory_iterator(path(dir))) names.insert(item.path().filename().string());
+    for (const auto& item : fs::directory_iterator(path(dir))) {
+      if (!is_lock_file(item.path().lexically_relative(path("")))) names.insert(item.path().filename().string());
+    }
     return names;
   }
 
@@ -195,8 +197,7 @@ class FromDos : public testing::Test {
 TEST_F(FromDos, BeforeTheConversionTheCatalogueStopsAtTheDosPathAndNamesItsLine) {
   const FileTree before = dos.files();
   EXPECT_EQ(dos.catalogue({"n", "q"}).exit_status, 76);
-  EXPECT_TRUE(holds(dos.out(), "Line 7 of KARVENT.CFG is a DOS path: C:\\KARVENT\\NOTES\\"))
-      << dos.out();
+  EXPECT_TRUE(holds(dos.out(), "Line 7 of KARVENT.CFG is a DOS path: C:\\KARVENT\\NOTES\\")) << dos.out();
   EXPECT_TRUE(holds(dos.out(), "karvent --from-dos")) << dos.out();
   EXPECT_EQ(dos.files(), before) << "the refused start made or changed a file";
 }

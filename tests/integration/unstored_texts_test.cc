@@ -80,12 +80,12 @@ TEST_F(UnstoredTexts, ARestartFindsTheParkedTextAndEStoresIt) {
   EXPECT_FALSE(fs::exists(catalogue.path_of("12")));
   EXPECT_EQ(member("data", 12), "data: the old words\n");
 
-  // V and X in the next run are refused; E takes the parked text.
+  // V and X in the next run show and copy out the stored text; E asks,
+  // and on Y takes the parked text.
   configure(kTypingEditor, "zip -q");
-  ASSERT_EQ(run({"v", "12", "", "x", "12", "out.txt", "", "e", "12", ""}).exit_status, 0) << catalogue.output();
-  EXPECT_TRUE(shown("   data/UNSTORED/12 was not stored; E 12 stores it. ENTER? "));
-  EXPECT_TRUE(shown("   Editing data/UNSTORED/12, the text not yet stored. ENTER? "));
-  EXPECT_FALSE(fs::exists(catalogue.path_of("out.txt")));
+  ASSERT_EQ(run({"v", "12", "x", "12", "out.txt", "e", "12", "Y"}).exit_status, 0) << catalogue.output();
+  EXPECT_TRUE(shown("12: a text not yet stored (failed store, ")) << catalogue.output();
+  EXPECT_EQ(read_file(catalogue.path_of("out.txt")), "data: the old words\n");
   EXPECT_EQ(member("data", 12), "data: the old words\nthe new words\nthe new words\n");
   EXPECT_FALSE(fs::exists(catalogue.path_of("data/UNSTORED/12")));
   EXPECT_FALSE(fs::exists(catalogue.path_of("12")));
@@ -107,19 +107,22 @@ TEST_F(UnstoredTexts, AnotherCatalogueEditsItsOwnEntry) {
 // A store that fails twice keeps one parked file, holding the last edit.
 TEST_F(UnstoredTexts, AStoreThatFailsAgainKeepsTheLastEdit) {
   configure(kTypingEditor, kFailingStore);
-  ASSERT_EQ(run({"e", "12", "", "e", "12", "", ""}).exit_status, 0);
+  ASSERT_EQ(run({"e", "12", "", "e", "12", "Y", ""}).exit_status, 0);
   EXPECT_EQ(read_file(catalogue.path_of("data/UNSTORED/12")), "data: the old words\nthe new words\nthe new words\n");
   EXPECT_FALSE(fs::exists(catalogue.path_of("data/UNSTORED/12.1")));
 }
 
-// A file 12 left in the working directory (a kill during the editor) is
-// parked before the extract could write over it, and E goes on from it.
-TEST_F(UnstoredTexts, AWorkingCopyLeftBehindIsParkedAndEdited) {
-  write_file(catalogue.path_of("12"), "left by a kill\n");
-  ASSERT_EQ(run({"e", "12", "", ""}).exit_status, 0) << catalogue.output();
+// A file 12 in the working directory that no journal names (a stray, an
+// export, a leftover) is parked before the extract could write over it,
+// for no entry: E goes on with the stored text and never offers it.
+TEST_F(UnstoredTexts, AFileLeftInTheWayIsParkedAndNeverTakenForTheText) {
+  write_file(catalogue.path_of("12"), "a stray file\n");
+  ASSERT_EQ(run({"e", "12", "", "e", "12"}).exit_status, 0) << catalogue.output();
   EXPECT_TRUE(shown("   The file 12 here was moved to data/UNSTORED/12. ENTER? "));
-  EXPECT_EQ(member("data", 12), "left by a kill\nthe new words\n");
-  EXPECT_FALSE(fs::exists(catalogue.path_of("data/UNSTORED/12")));
+  EXPECT_FALSE(shown("a text not yet stored"));
+  EXPECT_EQ(member("data", 12), "data: the old words\nthe new words\nthe new words\n");
+  EXPECT_EQ(read_file(catalogue.path_of("data/UNSTORED/12")), "a stray file\n");
+  EXPECT_TRUE(read_file(catalogue.path_of("data/UNSTORED/12.record")).starts_with("entry none\n"));
 }
 
 // A member stored as a link (zip --symlinks): the extract makes the link,
@@ -140,9 +143,10 @@ TEST_F(UnstoredTexts, AMemberStoredAsALinkIsNeverFollowed) {
   EXPECT_TRUE(shown("   The extracted 12 is not a plain file; it was removed, nothing run. ENTER? "));
 }
 
-// unzip finds no member 12 in an archive whose member is named ./12: E
-// asks, and No leaves the archive as it was.
-TEST_F(UnstoredTexts, AMemberNamedDotSlash12AsksBeforeAnEmptyText) {
+// unzip finds no member 12 in an archive whose member is named ./12, and
+// the archive holds none by that name: E edits a new text, which is stored
+// beside the member ./12, left as it was.
+TEST_F(UnstoredTexts, AMemberNamedDotSlash12IsNotText12) {
   if (!tool_installed("python3")) GTEST_SKIP() << "python3 makes the archive";
   const std::string archive = catalogue.path_of("data/KARDATA.zip").string();
   fs::remove(archive);
@@ -150,10 +154,13 @@ TEST_F(UnstoredTexts, AMemberNamedDotSlash12AsksBeforeAnEmptyText) {
                               "', 'w').writestr('./12', 'dot slash text\\n')\"")
                 .exit_status,
             0);
-  const std::string archive_before = read_file(archive);
-  ASSERT_EQ(run({"e", "12", "n"}).exit_status, 0);
-  EXPECT_TRUE(shown("   Extracting 12 failed. Edit an empty text instead? Y/N? "));
-  EXPECT_EQ(read_file(archive), archive_before);
+  ASSERT_EQ(run({"e", "12"}).exit_status, 0);
+  EXPECT_FALSE(shown("Edit an empty text instead?"));
+  EXPECT_EQ(member("data", 12), "the new words\n");
+  const std::string dot_slash = catalogue.outside("dot-slash").string();
+  run_through_shell("python3 -c \"import zipfile; print(zipfile.ZipFile('" + archive +
+                    "').read('./12').decode(), end='')\" > " + shell_quoted(dot_slash));
+  EXPECT_EQ(read_file(dot_slash), "dot slash text\n");
   EXPECT_FALSE(fs::exists(catalogue.path_of("12")));
 }
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The real catalogue keeps KARVENT.CFG open and locked while it runs, and
-// only then: a second one started in the same working directory ends with
-// 70 naming the first, and every way out gives the lock up.
+// The real catalogue holds the working directory's lock file while it
+// runs, and only then: a second one started in the same working directory
+// ends with 70 naming the first, and every way out gives the lock up.
+#include "app/working_directory_lock.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -26,19 +28,23 @@ class WorkingDirectoryLock : public ::testing::Test {
   WorkingDirectoryLock() {
     std::filesystem::create_directory(catalogue.path_of("data"));
     catalogue.write_config(kLines);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(catalogue.working_directory());
   }
-  std::string config_path() const { return catalogue.path_of("KARVENT.CFG").string(); }
+  ~WorkingDirectoryLock() override { std::filesystem::current_path(previous_); }
+
+  std::filesystem::path previous_;
 
   RealCatalogue catalogue;
 };
 
 TEST_F(WorkingDirectoryLock, ASecondCatalogueInTheSameWorkingDirectoryEndsWith70NamingTheFirst) {
-  LockHolder first(config_path());
+  WorkingDirectoryHolder first(LockHolder::kCatalogue);
   const ProcessEnd end = catalogue.run({"n", "q"});
   EXPECT_EQ(end.exit_status, 70) << catalogue.output();
-  const std::string line = "KARVENT.CFG is in use by another karvent (process " + std::to_string(first.pid()) + ").";
+  const std::string line = "KARVENT.LCK is held by another karvent, process " + std::to_string(first.pid()) + ".";
   EXPECT_NE(catalogue.output().find(line), std::string::npos) << catalogue.output();
-  EXPECT_NE(catalogue.output().find("only one at a time may use a working directory."), std::string::npos);
+  EXPECT_NE(catalogue.output().find("only one at a time may work in a working directory."), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(catalogue.path_of("data/KARVENT.KEY"))) << "it went on to open the index";
 }
 
@@ -50,8 +56,9 @@ TEST_F(WorkingDirectoryLock, IsHeldByTheCatalogueAndByNoProgramItStarts) {
   ASSERT_EQ(end.exit_status, 0) << catalogue.output();
   const std::string child = read_file(catalogue.path_of("child.txt"));
   const std::string parent = read_file(catalogue.path_of("parent.txt"));
-  EXPECT_NE(parent.find("KARVENT.CFG"), std::string::npos) << parent;
+  EXPECT_NE(parent.find("KARVENT.LCK"), std::string::npos) << parent;
   EXPECT_NE(child.find("child.txt"), std::string::npos) << child;
+  EXPECT_EQ(child.find("KARVENT.LCK"), std::string::npos) << child;
   EXPECT_EQ(child.find("KARVENT.CFG"), std::string::npos) << child;
 }
 
@@ -71,7 +78,7 @@ TEST_P(WaysOut, GiveTheLockUpSoThatTheNextStartWorks) {
   lines[6] = GetParam().data_directory;
   catalogue.write_config(lines);
   ASSERT_EQ(catalogue.run(GetParam().replies).exit_status, GetParam().exit_status) << catalogue.output();
-  EXPECT_NO_THROW(LockHolder{config_path()}) << "KARVENT.CFG is still locked";
+  EXPECT_EQ(working_directory_holder(), std::nullopt) << "the working directory is still locked";
   catalogue.write_config(kLines);
   EXPECT_EQ(catalogue.run({"n", "q"}).exit_status, 0) << catalogue.output();
 }
@@ -102,18 +109,19 @@ TEST_F(WorkingDirectoryLock, IsGivenUpWhenTheCatalogueIsTerminated) {
   }
   ::close(input[0]);
   ASSERT_EQ(::write(input[1], "n\n", 2), 2);
+  const std::string holder = "another karvent, process " + std::to_string(karvent);
   bool held = false;
   for (int tries = 0; tries < 100 && !held; ++tries) {
-    held = seen_holder(config_path()) == karvent;
+    held = working_directory_holder() == holder;
     if (!held) ::usleep(50000);
   }
-  EXPECT_TRUE(held) << "the catalogue never locked KARVENT.CFG";
+  EXPECT_TRUE(held) << "the catalogue never locked the working directory";
   ::kill(karvent, SIGTERM);
   int status = 0;
   ::waitpid(karvent, &status, 0);
   ::close(input[1]);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(output);
-  EXPECT_EQ(seen_holder(config_path()), std::nullopt);
+  EXPECT_EQ(working_directory_holder(), std::nullopt);
   EXPECT_EQ(catalogue.run({"n", "q"}).exit_status, 0) << catalogue.output();
 }
 

@@ -12,11 +12,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/working_directory_lock.h"
+
 namespace karvent {
 
-class LockHolder {
+class LockingProcess {
  public:
-  explicit LockHolder(const std::string& path) {
+  explicit LockingProcess(const std::string& path) {
     int ready[2];
     if (::pipe(ready) != 0 || ::pipe(release_) != 0) throw std::runtime_error("pipe");
     pid_ = ::fork();
@@ -39,13 +41,50 @@ class LockHolder {
     if (::read(ready[0], &answer, 1) != 1 || answer != 'y') throw std::runtime_error("the holder could not lock");
     ::close(ready[0]);
   }
-  ~LockHolder() { release(); }
+  ~LockingProcess() { release(); }
   void release() {
     if (pid_ <= 0) return;
     ::close(release_[1]);
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_[2] = {-1, -1};
+};
+
+// Another process that holds the working directory's lock as `holder`
+// (a catalogue, a conversion) until it is let go.
+class WorkingDirectoryHolder {
+ public:
+  explicit WorkingDirectoryHolder(LockHolder holder) {
+    int ready[2];
+    if (::pipe(ready) != 0 || ::pipe(release_) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      WorkingDirectoryLock lock;
+      const char answer = lock.take(holder) ? 'n' : 'y';
+      if (::write(ready[1], &answer, 1) != 1) std::_Exit(1);
+      char ignored;
+      ::close(release_[1]);
+      while (::read(release_[0], &ignored, 1) > 0) {
+      }
+      std::_Exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release_[0]);
+    char answer = 'n';
+    if (::read(ready[0], &answer, 1) != 1 || answer != 'y') throw std::runtime_error("the holder could not lock");
+    ::close(ready[0]);
+  }
+  ~WorkingDirectoryHolder() {
+    ::close(release_[1]);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  WorkingDirectoryHolder(const WorkingDirectoryHolder&) = delete;
+  WorkingDirectoryHolder& operator=(const WorkingDirectoryHolder&) = delete;
   pid_t pid() const { return pid_; }
 
  private:

@@ -45,7 +45,9 @@ inline bool tool_installed(const std::string& name) {
 }
 
 // strace can trace a child here: it is installed and ptrace is allowed.
-inline bool strace_usable() { return run_through_shell("strace -f -o /dev/null true >/dev/null 2>&1").exit_status == 0; }
+inline bool strace_usable() {
+  return run_through_shell("strace -f -o /dev/null true >/dev/null 2>&1").exit_status == 0;
+}
 
 // One index record: the status flag and the description padded to 30.
 inline std::string index_record(char status, const std::string& description) {
@@ -61,13 +63,15 @@ inline std::string initialised_index() {
   return bytes;
 }
 
-// Every plain file under a directory, by its path relative to it, with its bytes.
+// Every plain file under a directory, by its path relative to it, with its
+// bytes; the working directory's lock file left out (is_lock_file).
 using FileTree = std::map<std::string, std::string>;
 
 inline FileTree files_under(const std::filesystem::path& top) {
   FileTree files;
   for (const auto& item : std::filesystem::recursive_directory_iterator(top)) {
-    if (item.is_regular_file()) files[item.path().lexically_relative(top).string()] = read_file(item.path());
+    const std::filesystem::path name = item.path().lexically_relative(top);
+    if (item.is_regular_file() && !is_lock_file(name)) files[name.string()] = read_file(item.path());
   }
   return files;
 }

@@ -16,11 +16,22 @@ class RecordingShellRunner : public ShellRunner {
  public:
   int run(const std::string& text) override {
     commands.push_back(text);
+    directories.emplace_back();
     if (effect) effect(text);
     return status ? status(text) : 0;
   }
+  // The text is recorded as run() records it; `directories` says where.
+  int run_in(const std::string& directory, const std::string& text) override {
+    commands.push_back(text);
+    directories.push_back(directory);
+    if (effect_in) return effect_in(directory, text);
+    return 1;
+  }
 
   std::vector<std::string> commands;
+  std::vector<std::string> directories;  // beside each command: "" for the working directory
+  // What a text run in another directory does, and its exit status.
+  std::function<int(const std::string&, const std::string&)> effect_in;
   std::function<void(const std::string&)> effect;
   // The exit status of a text; every text works when it is not set.
   std::function<int(const std::string&)> status;

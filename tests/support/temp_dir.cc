@@ -40,11 +40,14 @@ void write_file(const std::filesystem::path& path, const std::string& bytes) {
   out << bytes;
 }
 
+bool is_lock_file(const std::filesystem::path& relative_path) { return relative_path == "KARVENT.LCK"; }
+
 std::map<std::string, std::string> tree_here(const std::filesystem::path& top) {
   namespace fs = std::filesystem;
   std::map<std::string, std::string> tree;
   for (const auto& item : fs::recursive_directory_iterator(top)) {
     const std::string name = item.path().lexically_relative(top).string();
+    if (is_lock_file(name)) continue;
     if (item.is_symlink()) {
       tree[name] = "link to " + fs::read_symlink(item.path()).string();
     } else {

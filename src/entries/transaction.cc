@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+#include "entries/transaction.h"
+
+#include "app/program.h"
+#include "base/crc32.h"
+
+namespace karvent {
+
+Transaction::Transaction(Program& program, std::string command) : program_(program), undo_(program.index) {
+  plan_.data_directory = program.current_data_directory;
+  plan_.archive_path = program.data_archive_path;
+  plan_.extract_command = program.extract_command();
+  plan_.command = std::move(command);
+  plan_.index_size = program.index.size();
+}
+
+void Transaction::will_write(int n, IndexRecord after) {
+  const IndexRecord wanted = program_.index.record();
+  program_.index.read(n);
+  plan_.records.push_back({n, program_.index.record(), after});
+  program_.index.set_record(wanted);
+}
+
+void Transaction::will_make(int n, CopyOrigin origin) { plan_.copies.push_back({n, origin}); }
+
+int Transaction::will_run(StepKind kind, int n, std::string text) {
+  plan_.steps.push_back({kind, n, std::move(text)});
+  return static_cast<int>(plan_.steps.size()) - 1;
+}
+
+void Transaction::edits_parked_text(const std::string& path) { plan_.parked_source = path; }
+
+void Transaction::begin() {
+  journal_.begin(plan_);
+  reached("journal");
+}
+
+void Transaction::write_records() {
+  for (const JournalRecord& record : plan_.records) {
+    program_.index.set_record(record.after);
+    undo_.write(record.n);
+    reached("record " + std::to_string(record.n));
+  }
+}
+
+int Transaction::run(int step) {
+  journal_.step_begun(step);
+  reached("begun " + std::to_string(step));
+  const int status = run_shell(program_, plan_.steps[static_cast<size_t>(step)].text);
+  journal_.step_ended(step, status);
+  reached("ended " + std::to_string(step));
+  return status;
+}
+
+void Transaction::note_made(int n) {
+  if (const std::optional<TextSum> sum = file_sum(std::to_string(n))) journal_.made(n, *sum);
+}
+
+void Transaction::put_back(int n) {
+  undo_.put_back(n);
+  reached("put back " + std::to_string(n));
+}
+
+void Transaction::finish() {
+  journal_.finish();
+  reached("finished");
+}
+
+void Transaction::reached(const std::string& point) {
+  if (program_.on_transaction_step) program_.on_transaction_step(point);
+}
+
+}  // namespace karvent
