@@ -98,10 +98,8 @@ WorkingCopies make_working_copies(Program& program, Transaction& transaction, co
   if (!made.extracted) remove_partial_working_copy(numbers.source);
   made.plain = extract_gave_a_plain_file(program, numbers.source);
   if (!made.plain || !made.extracted) return made;
-  transaction.note_made(numbers.source);
   made.copied = transaction.worked(steps.copy);
   if (!made.copied) remove_partial_working_copy(numbers.target);
-  if (made.copied) transaction.note_made(numbers.target);
   return made;
 }
 

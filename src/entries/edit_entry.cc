@@ -70,7 +70,6 @@ bool extract_for_editing(Program& program, int n, Transaction& transaction, cons
   const int status = transaction.run(*steps.extract);
   if (!extract_gave_a_plain_file(program, n)) return false;
   if (extract_worked(program, status, n, true)) {
-    transaction.note_made(n);
     start.stored = {true, file_sum(std::to_string(n))};
     return true;
   }
@@ -106,8 +105,7 @@ std::optional<std::string> park_after_failed_store(Program& program, int n, cons
 std::optional<std::string> run_edit_sequence(Program& program, int n, Transaction& transaction, const EditSteps& steps,
                                              Start& start) {
   if (start.parked) {
-    copy_parked_text(start.parked->path, std::to_string(n));
-    transaction.note_made(n);
+    transaction.copy_parked_text(start.parked->path, n);
   } else if (!extract_for_editing(program, n, transaction, steps, start)) {
     transaction.put_back(n);
     return std::nullopt;

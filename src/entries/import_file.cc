@@ -70,7 +70,6 @@ std::optional<std::string> run_import_sequence(Program& program, int n, Transact
     transaction.put_back(n);
     return import_copy_failed(n);
   }
-  transaction.note_made(n);
   if (!transaction.worked(steps.store)) {
     transaction.put_back(n);
     if (!working_copy_exists(n)) return store_failed_left_as_it_was(n);

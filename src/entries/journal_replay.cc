@@ -283,6 +283,20 @@ StartingPoint starting_point_of(const JournalPlan& plan, const JournalProgress& 
   return {};
 }
 
+// Before the editor began, E's working copy is only what the extract (or
+// the copy of a parked text) made; an import's is the user's file, which
+// is still there, until the import ended.
+bool may_have_been_changed(const JournalPlan& plan, const JournalProgress& progress, const JournalCopy& copy) {
+  if (copy.origin == CopyOrigin::kCopied) return false;
+  const StepKind maker = copy.origin == CopyOrigin::kEdited ? StepKind::kEdit : StepKind::kImport;
+  for (size_t k = 0; k < plan.steps.size(); ++k) {
+    if (plan.steps[k].kind != maker || plan.steps[k].n != copy.n) continue;
+    return copy.origin == CopyOrigin::kEdited ? begun(progress, static_cast<int>(k))
+                                              : ended(progress, static_cast<int>(k)).has_value();
+  }
+  return false;
+}
+
 // A working copy an editor or an import may have changed is kept unless
 // its text is in the archive or it is as the command made it.
 void settle_working_copies(const JournalPlan& plan, const JournalProgress& progress, ArchiveJudge& judge,
@@ -291,7 +305,7 @@ void settle_working_copies(const JournalPlan& plan, const JournalProgress& progr
     const std::string name = digits(copy.n);
     struct stat info;
     if (::lstat(name.c_str(), &info) != 0) continue;
-    if (!S_ISREG(info.st_mode) || copy.origin == CopyOrigin::kCopied) {
+    if (!S_ISREG(info.st_mode) || !may_have_been_changed(plan, progress, copy)) {
       remove_partial_working_copy(copy.n);
       continue;
     }

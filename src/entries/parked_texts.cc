@@ -343,19 +343,8 @@ void remove_records_without_text(std::string_view data_directory) {
 }
 
 void copy_parked_text(const std::string& parked, const std::string& to) {
-  FileDescriptor source(::open(utf8(parked).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!source.valid()) throw_for_file(errno, "read", utf8(parked));
-  FileDescriptor target(::open(utf8(to).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!target.valid()) throw_for_file(errno, "write", utf8(to));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(source.get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw_for_file(errno, "read", utf8(parked));
-    if (got == 0) break;
-    write_all_or_throw(target.get(), std::string_view(buffer, static_cast<size_t>(got)), utf8(to));
-  }
-  if (target.close() != 0) throw_for_file(errno, "write", utf8(to));
+  if (exists(utf8(to))) throw_for_file(EEXIST, "write", utf8(to));
+  copy_file_durably(utf8(parked), utf8(to));
 }
 
 }  // namespace karvent

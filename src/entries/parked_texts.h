@@ -101,7 +101,7 @@ std::string drop_parked_text(std::string_view data_directory, const ParkedText& 
 // Records whose text is missing (a kill between the two).
 void remove_records_without_text(std::string_view data_directory);
 
-// A new file `to` with the bytes of the parked text.
+// A new file `to` with the bytes of the parked text, whole or not at all.
 void copy_parked_text(const std::string& parked, const std::string& to);
 
 }  // namespace karvent

@@ -2,7 +2,9 @@
 #include "entries/transaction.h"
 
 #include "app/program.h"
+#include "base/cp437.h"
 #include "base/crc32.h"
+#include "entries/parked_texts.h"
 
 namespace karvent {
 
@@ -43,10 +45,24 @@ void Transaction::write_records() {
   }
 }
 
+namespace {
+
+// The steps that make a working copy from a text that exists elsewhere.
+bool makes_a_working_copy(StepKind kind) {
+  return kind == StepKind::kExtract || kind == StepKind::kCopy || kind == StepKind::kBlank ||
+         kind == StepKind::kImport;
+}
+
+}  // namespace
+
 int Transaction::run(int step) {
+  const PlannedStep& planned = plan_.steps[static_cast<size_t>(step)];
   journal_.step_begun(step);
   reached("begun " + std::to_string(step));
-  const int status = run_shell(program_, plan_.steps[static_cast<size_t>(step)].text);
+  const int status = run_shell(program_, planned.text);
+  // Noted before the step's end, so that whoever finds the end finds what
+  // the copy was as it was made.
+  if (makes_a_working_copy(planned.kind)) note_made(planned.n);
   journal_.step_ended(step, status);
   reached("ended " + std::to_string(step));
   return status;
@@ -54,6 +70,13 @@ int Transaction::run(int step) {
 
 void Transaction::note_made(int n) {
   if (const std::optional<TextSum> sum = file_sum(std::to_string(n))) journal_.made(n, *sum);
+}
+
+void Transaction::copy_parked_text(const std::string& parked, int n) {
+  if (const std::optional<TextSum> sum = file_sum(cp437_to_utf8(parked))) journal_.made(n, *sum);
+  reached("made " + std::to_string(n));
+  karvent::copy_parked_text(parked, std::to_string(n));
+  reached("copied " + std::to_string(n));
 }
 
 void Transaction::put_back(int n) {

@@ -33,16 +33,18 @@ class Transaction {
   void begin();
   // The planned records, each with its bytes before kept for put_back.
   void write_records();
-  // Runs the step's text and gives back its exit status.
+  // Runs the step's text and gives back its exit status; a step that makes
+  // a working copy notes what it made (its checksum) before its end.
   int run(int step);
   bool worked(int step) { return run(step) == 0; }
-  // The working copy n as the command made it (its checksum).
-  void note_made(int n);
+  // E of a parked text: the working copy n made from it, whole or not at all.
+  void copy_parked_text(const std::string& parked, int n);
   void put_back(int n);
   // The command is done, or given up with its records put back.
   void finish();
 
  private:
+  void note_made(int n);
   void reached(const std::string& point);
 
   Program& program_;
