@@ -5,9 +5,15 @@
 // never changes a file.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
+#include "entries/journal.h"
 #include "support/lock_holder.h"
 #include "support/real_catalogue.h"
 #include "support/zip_writer.h"
@@ -124,6 +130,97 @@ TEST_F(Queries, ADamagedTextIsNamedAndTheOthersAreStillSearched) {
   const Ran shown = run("--show 3");
   EXPECT_EQ(shown.end.exit_status, 75);
   EXPECT_EQ(shown.err, "karvent: Cannot read text 3 in notes/KARDATA.zip: CRC error.\n");
+}
+
+// Seconds since some fixed moment, for how long a reader waited.
+double seconds_now() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The catalogue of the working directory, at its store of 12 into notes/:
+// it holds the lock, and its journal says the store has begun.
+class StoreUnderWay : public Queries {
+ protected:
+  void store_begun(const std::string& data_directory = "notes/") {
+    JournalPlan plan;
+    plan.data_directory = data_directory;
+    plan.archive_path = data_directory + "KARDATA";
+    plan.extract_command = "unzip -o -qq";
+    plan.command = "E 12";
+    plan.steps = {{StepKind::kStore, 12, "zip -q " + data_directory + "KARDATA 12"}};
+    write_file(path("KARVENT.JNL"), plan_text(plan) + "begun 0\n");
+  }
+};
+
+TEST_F(StoreUnderWay, ReadersWaitAndThenSaySo) {
+  store_begun();
+  std::filesystem::current_path(catalogue.working_directory());
+  WorkingDirectoryHolder catalogue_running(LockHolder::kCatalogue);
+  for (const char* arguments : {"--show 3", "--find beans"}) {
+    const double start = seconds_now();
+    const Ran ran = run(arguments);
+    const double waited = seconds_now() - start;
+    EXPECT_EQ(ran.end.exit_status, 75) << arguments;
+    EXPECT_EQ(ran.out, "") << arguments;
+    EXPECT_EQ(ran.err, "karvent: a store is under way in notes/; try again in a moment\n") << arguments;
+    EXPECT_GE(waited, 1.9) << arguments;
+    EXPECT_LT(waited, 10.0) << arguments;
+  }
+}
+
+// With no one storing (a journal a kill left, or a store in another data
+// directory), the answer comes at once.
+TEST_F(StoreUnderWay, ASignThatNoOneStoresDoesNotHoldAReaderUp) {
+  store_begun();
+  double start = seconds_now();
+  EXPECT_EQ(run("--show 3").end.exit_status, 0);
+  EXPECT_LT(seconds_now() - start, 1.5);
+  store_begun("recipes/");
+  std::filesystem::current_path(catalogue.working_directory());
+  WorkingDirectoryHolder catalogue_running(LockHolder::kCatalogue);
+  start = seconds_now();
+  EXPECT_EQ(run("--show 3").out, "beans\r\nDie \303\234bersicht, May\r\n");
+  EXPECT_LT(seconds_now() - start, 1.5);
+}
+
+// zip has removed the archive and not yet renamed its new one in: the
+// reader waits for the rename and then answers with the new archive.
+TEST_F(StoreUnderWay, AReaderBetweenZipsRemoveAndRenameWaitsForTheNewArchive) {
+  const std::filesystem::path archive = path("notes/KARDATA.zip");
+  const std::filesystem::path temporary = path("notes/ziQ3xY7a");
+  std::filesystem::rename(archive, temporary);
+  const pid_t zip = ::fork();
+  if (zip == 0) {
+    ::usleep(500000);
+    std::filesystem::rename(temporary, archive);
+    std::_Exit(0);
+  }
+  const Ran ran = run("--show 12");
+  ::waitpid(zip, nullptr, 0);
+  EXPECT_EQ(ran.end.exit_status, 0) << ran.err;
+  EXPECT_EQ(ran.out, "caf\x82 au lait\r\n");
+}
+
+// A member stored as a link is no text; of a name held twice, the last is
+// read, as the extract gives it.
+TEST_F(Queries, ALinkIsNoTextAndOfANameHeldTwiceTheLastIsRead) {
+  write_zip(path("notes/KARDATA.zip"), {{"3", "first beans\n"}, {"3", "last beans\n"}});
+  EXPECT_EQ(run("--show 3").out, "last beans\n");
+  EXPECT_EQ(run("--find beans").out, "3\tGarden ideas\t1\tlast beans\n");
+  std::filesystem::remove(path("notes/KARDATA.zip"));
+  std::filesystem::create_symlink("/etc/hostname", path("notes/12"));
+  write_file(path("notes/3"), "beans\n");
+  ASSERT_EQ(run_through_shell("cd " + shell_quoted(path("notes").string()) +
+                              " && zip -q --symlinks KARDATA 12 3 && rm 12 3")
+                .exit_status,
+            0);
+  const Ran shown = run("--show 12");
+  EXPECT_EQ(shown.end.exit_status, 1);
+  EXPECT_EQ(shown.out, "");
+  EXPECT_EQ(run("--find etc").out, "");
+  EXPECT_EQ(run("--find beans").out, "3\tGarden ideas\t1\tbeans\n");
 }
 
 struct FailureCase {

@@ -20,6 +20,7 @@ struct MemberToWrite {
 
 enum class Compression { kDeflate, kStore };
 
+// A name given twice is held twice, as no archiver would write it.
 void write_zip(const std::filesystem::path& path, const std::vector<MemberToWrite>& members,
                Compression compression = Compression::kDeflate);
 
