@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "screen/screen_model.h"
+#include "support/screen_model.h"
 
 #include <cstdio>
 
