@@ -3,7 +3,7 @@
 # typed at with send-keys and read with capture-pane.
 #
 # usage in a test:  source lib.sh "$@"   (arguments: karvent, karvent-cmd)
-set -euo pipefail
+set -eEuo pipefail
 
 KARVENT=$(realpath "$1")
 KARVENT_CMD=$(realpath "$2")
@@ -105,12 +105,57 @@ screen() { tmx capture-pane -p -t e2e; }
 screen_in_colour() { tmx capture-pane -p -e -t e2e; }
 row() { screen | sed -n "${1}p"; }
 
+# Where the test stood, innermost first: one "at FILE:LINE in FUNCTION" line
+# for each call in the test script on the way to the failure; the helpers of
+# this file are left out, as the line that called them is the one to read.
+# LINE, when given, is the line that failed where on_error was called (the
+# call stack of a trap does not hold it).
+where_in_test() {
+  local innermost_line=${1:-} frame line function word=at
+  for ((frame = 1; frame < ${#BASH_SOURCE[@]}; frame++)); do
+    line=${BASH_LINENO[frame - 1]}
+    if [ -n "$innermost_line" ] && [ "${FUNCNAME[frame - 1]}" = on_error ]; then line=$innermost_line; fi
+    [ "${BASH_SOURCE[frame]}" = "${BASH_SOURCE[0]}" ] && continue
+    function=${FUNCNAME[frame]}
+    case $function in
+      main | source) function="" ;;
+      *) function=" in $function" ;;
+    esac
+    echo "  $word $(basename "${BASH_SOURCE[frame]}"):$line$function"
+    word=from
+  done
+}
+
+# The report of a failure: what failed, where in the test, and the screen,
+# where there is one.
 fail() {
-  echo "FAIL: $*" >&2
-  echo "---- screen ----" >&2
-  screen | cat -n >&2
+  report_failure "$*" "" screen
   exit 1
 }
+# fail, where there is no screen left to show.
+fail_without_screen() {
+  report_failure "$*" "" ""
+  exit 1
+}
+report_failure() {
+  local what=$1 innermost_line=$2 with_screen=$3
+  {
+    echo "FAIL: $what"
+    where_in_test "$innermost_line"
+    if [ -n "$with_screen" ]; then
+      echo "---- screen ----"
+      screen 2>/dev/null | cat -n || echo "  (none: the terminal is gone)"
+    fi
+  } >&2
+}
+# A command that fails under set -e ends the test with no word of its own;
+# this names it and its line. Only the test's own shell reports: a command
+# substitution that fails is reported where its value is used.
+on_error() {
+  local status=$1 line=$2 command=$3
+  if [ "$BASH_SUBSHELL" = 0 ]; then report_failure "[$command] ended with status $status" "$line" screen; fi
+}
+trap 'on_error $? $LINENO "$BASH_COMMAND"' ERR
 
 # Tenths of a second that a wait for the screen or a file allows: under
 # ctest -j on a loaded machine a step that takes a moment alone can take seconds.
@@ -230,10 +275,4 @@ expect_exit_after_hang_up() {
   local status
   status=$(cat "$WORK/status")
   [ "$status" = "$expected" ] || fail_without_screen "exit status $status after the hang-up, expected $expected"
-}
-
-# fail, where there is no screen left to show.
-fail_without_screen() {
-  echo "FAIL: $*" >&2
-  exit 1
 }
