@@ -2,11 +2,13 @@
 # Shared by the end-to-end tests: the real karvent in a real terminal (tmux),
 # typed at with send-keys and read with capture-pane.
 #
-# usage in a test:  source lib.sh "$@"   (arguments: karvent, karvent-cmd)
+# usage in a test:  source lib.sh "$@"   (arguments: karvent, karvent-cmd and,
+# for a script made of cases, the one case to run; see run_cases)
 set -eEuo pipefail
 
 KARVENT=$(realpath "$1")
 KARVENT_CMD=$(realpath "$2")
+ONE_CASE=${3:-}
 # How the last wait that did not succeed ended, for fail.
 GAVE_UP=""
 WORK=$(mktemp -d /tmp/karvent-e2e-XXXXXX)
@@ -445,4 +447,24 @@ expect_exit_after_hang_up() {
   local status
   status=$(cat "$WORK/status")
   [ "$status" = "$expected" ] || fail_without_screen "exit status $status after the hang-up, expected $expected"
+}
+
+# A script made of cases defines each as a function case_NAME (at the start
+# of a line: the build registers every case as a test of its own, so that
+# ctest runs them side by side) and ends with run_cases, which runs the case
+# the third argument names, or else all of them in the order they are
+# written, each in a fresh terminal.
+run_cases() {
+  local name names
+  names=$(sed -nE 's/^case_([a-z0-9_]+)\(\).*/\1/p' "$0")
+  [ -n "$names" ] || fail_without_screen "$0 defines no case_NAME function"
+  if [ -n "$ONE_CASE" ]; then
+    grep -qx -- "$ONE_CASE" <<<"$names" || fail_without_screen "$0 has no case $ONE_CASE; its cases: ${names//$'\n'/ }"
+    names=$ONE_CASE
+  fi
+  for name in $names; do
+    restart
+    "case_$name"
+  done
+  echo "PASS"
 }
