@@ -94,15 +94,13 @@ main_screen() {
 
 # The first 24 rows must read as EXPECTED (trailing blanks removed); a screen
 # still being drawn gets time to get there.
+screen_reads() {
+  SCREEN_READ=$(screen | head -24 | sed 's/[[:space:]]*$//')
+  [ "$SCREEN_READ" = "$1" ]
+}
 expect_screen() {
-  local expected=$1 actual
-  for _ in $(seq 1 "$PATIENCE"); do
-    actual=$(screen | head -24 | sed 's/[[:space:]]*$//')
-    [ "$actual" = "$expected" ] && return 0
-    sleep 0.1
-  done
-  fail "the screen differs from the one expected:
-$(diff <(echo "$expected") <(echo "$actual"))"
+  wait_until -s screen_reads "$1" || fail "the screen differs from the one expected:
+$(diff <(echo "$1") <(echo "$SCREEN_READ"))"
 }
 
 # Nothing of the descriptions may have reached the terminal as a command.

@@ -279,10 +279,10 @@ SHOWN=$(all_cells)
 type_line e
 wait_for " File #: ?"
 type_line 1
-for _ in $(seq 1 50); do
-  unzip -p "$dir/data/KARDATA.zip" 1 2>/dev/null | grep -q edited && [ "$(all_cells)" = "$SHOWN" ] && break
-  sleep 0.1
-done
+stored_and_drawn_again() {
+  unzip -p "$dir/data/KARDATA.zip" 1 2>/dev/null | grep -q edited && [ "$(all_cells)" = "$SHOWN" ]
+}
+wait_until -s -n 50 stored_and_drawn_again || true
 unzip -p "$dir/data/KARDATA.zip" 1 | grep -q edited || fail "the edit was not stored"
 if [ "$(all_cells)" != "$SHOWN" ]; then
   diff <(echo "$SHOWN") <(all_cells) | cat -v | head -20 >&2 || true
