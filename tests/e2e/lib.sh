@@ -290,6 +290,8 @@ why_still() {
     echo "karvent waits for typed input, with no tool running"
   elif [ -f "$WORK/status" ]; then
     echo "karvent has ended, with exit status $(cat "$WORK/status")"
+  elif awk '$6 ~ /^(ba|da)?sh$/ && $5 != "do_wait" { found = 1 } END { exit !found }' <<<"$1"; then
+    echo "karvent is not running, and the shell waits for typed input"
   else
     echo "karvent is not running, nor anything else that could draw"
   fi
@@ -336,8 +338,8 @@ wait_until() {
       still_since=$now
     elif ((now - still_since >= GIVE_UP_AFTER_MS * 1000)) && [ "$(still_terminals whole-sessions)" = "$look" ]; then
       "$@" && return 0
-      GAVE_UP="gave up after $(in_seconds $((now - started))), as nothing could change it any more:"
-      GAVE_UP+=" $(why_still "$(terminal_processes "$(panes)")"), and no cell changed for $(in_seconds $((now - still_since)))"
+      GAVE_UP="gave up after $(in_seconds $((now - started))): no cell changed for $(in_seconds $((now - still_since)))"
+      GAVE_UP+=" and nothing could change one any more ($(why_still "$(terminal_processes "$(panes)")"))"
       return 1
     fi
     sleep 0.1
