@@ -143,6 +143,7 @@ fail_without_screen() {
 }
 report_failure() {
   local what=$1 innermost_line=$2 with_screen=$3
+  touch "$WORK/failed"
   {
     echo "FAIL: $what"
     if [ -n "$GAVE_UP" ]; then echo "  (the last wait $GAVE_UP)"; fi
@@ -154,11 +155,14 @@ report_failure() {
   } >&2
 }
 # A command that fails under set -e ends the test with no word of its own;
-# this names it and its line. Only the test's own shell reports: a command
-# substitution that fails is reported where its value is used.
+# this names it and its line. Only the test's own shell reports (a command
+# substitution that fails is reported where its value is used), and only
+# what no report came before: a fail in a command substitution has said it.
 on_error() {
   local status=$1 line=$2 command=$3
-  if [ "$BASH_SUBSHELL" = 0 ]; then report_failure "[$command] ended with status $status" "$line" screen; fi
+  if [ "$BASH_SUBSHELL" = 0 ] && [ ! -e "$WORK/failed" ]; then
+    report_failure "[$command] ended with status $status" "$line" screen
+  fi
 }
 trap 'on_error $? $LINENO "$BASH_COMMAND"' ERR
 
