@@ -49,6 +49,7 @@ start_and_edit_12() {
 # ---- A store that fails: its own words stay until Enter ----------------------
 
 case_a_store_that_fails() {
+  rm -rf "$CAT"
   make_catalogue "$CAT" "sh -c 'echo the new words >> \"\$0\"'" "true" "unzip -o -qq" \
     "sh -c 'echo STORE SAYS: the disk is full; exit 1' store"
   write_index
@@ -76,6 +77,7 @@ case_a_store_that_fails() {
 # ---- A damaged archive: unzip's words are read before the editor starts -------
 
 case_a_damaged_archive() {
+  rm -rf "$CAT"
   make_catalogue "$CAT" "sh -c 'touch EDITOR-RAN; echo the new words >> \"\$0\"'" "true" \
     "sh -c 'exec unzip -o -qq \"\$@\" 2>&1' unzip" "sh -c 'exec zip -q \"\$@\" 2>&1' zip"
   write_index

@@ -49,6 +49,7 @@ edit_12() {
 
 # ---- A failed store, Q, and a new run that stores the parked text ----------
 case_a_failed_store_then_a_new_run() {
+  rm -rf "$CAT"
   make_two_catalogues "$TYPING_EDITOR" "$FAILING_STORE"
   start
   edit_12
@@ -82,6 +83,7 @@ case_a_failed_store_then_a_new_run() {
 
 # ---- DIR to the other catalogue: its entry 12 is its own --------------------
 case_dir_to_the_other_catalogue() {
+  rm -rf "$CAT"
   make_two_catalogues "$TYPING_EDITOR" "$FAILING_STORE"
   start
   edit_12
@@ -106,6 +108,7 @@ case_dir_to_the_other_catalogue() {
 
 # ---- A working copy already there is parked first, then edited and stored ---
 case_a_working_copy_in_the_way() {
+  rm -rf "$CAT"
   make_two_catalogues "$TYPING_EDITOR" "zip -q"
   printf 'left by a kill\n' > "$CAT/12"
   start
@@ -125,6 +128,7 @@ case_a_working_copy_in_the_way() {
 
 # ---- A member stored as a symbolic link is never written through ----------
 case_a_member_stored_as_a_link() {
+  rm -rf "$CAT"
   make_two_catalogues "$TYPING_EDITOR" "zip -q"
   printf 'outside\n' > "$WORK/outside"
   (cd "$CAT" && ln -s "$WORK/outside" 12 && zip -q --symlinks data/KARDATA 12 && rm 12)
@@ -143,6 +147,7 @@ case_a_member_stored_as_a_link() {
 
 # ---- SIGTERM while the editor runs, then a store that fails -----------------
 case_sigterm_while_the_editor_runs() {
+  rm -rf "$CAT"
   make_two_catalogues "sh -c 'touch EDITING; while [ ! -f GO ]; do sleep 0.1; done; echo the new words >> \"\$0\"'" \
     "$FAILING_STORE"
   start
