@@ -33,6 +33,11 @@ set_tools() {
   printf '%s\r\n' "$1" "true" "unzip -o -qq" "$2" "" "" "data/" "two/" "" "" "" > "$CAT/KARVENT.CFG"
 }
 member() { unzip -p "$CAT/$1/KARDATA.zip" "$2"; }
+# Once entry 12 is stored, no text of it is parked and no working copy is left.
+expect_nothing_parked_or_left() {
+  [ ! -e "$CAT/data/UNSTORED/12" ] || fail "the stored text is still parked"
+  [ ! -e "$CAT/12" ] || fail "a working copy was left behind"
+}
 
 start() {
   restart
@@ -77,8 +82,7 @@ case_a_failed_store_then_a_new_run() {
   expect_exit 0
   expect_terminal_restored
   [ "$(member data 12)" = "$(printf 'data text\nthe new words\nthe new words')" ] || fail "E did not store the parked text"
-  [ -e "$CAT/data/UNSTORED/12" ] && fail "the stored text is still parked"
-  [ ! -e "$CAT/12" ] || fail "a working copy was left behind"
+  expect_nothing_parked_or_left
 }
 
 # ---- DIR to the other catalogue: its entry 12 is its own --------------------
@@ -122,8 +126,7 @@ case_a_working_copy_in_the_way() {
   type_line q
   expect_exit 0
   [ "$(member data 12)" = "$(printf 'left by a kill\nthe new words')" ] || fail "the parked file was not the text edited"
-  [ -e "$CAT/data/UNSTORED/12" ] && fail "the stored text is still parked"
-  [ ! -e "$CAT/12" ] || fail "a working copy was left behind"
+  expect_nothing_parked_or_left
 }
 
 # ---- A member stored as a symbolic link is never written through ----------
