@@ -400,7 +400,11 @@ expect_terminal_restored() {
 }
 
 # The pid of the karvent running in the test's terminal.
-karvent_pid() { pgrep -P "$(tmx display-message -p -t e2e '#{pane_pid}')" -x karvent || fail "karvent is not running"; }
+karvent_pid() {
+  local pane_pid
+  pane_pid=$(tmx display-message -p -t e2e '#{pane_pid}' 2>/dev/null) || fail "karvent is not running: the terminal is gone"
+  pgrep -P "$pane_pid" -x karvent || fail "karvent is not running"
+}
 
 # What still runs on the test's terminal besides its wrapper and karvent:
 # "pid command" lines, zombies left out.
