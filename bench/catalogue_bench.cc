@@ -16,10 +16,10 @@
 #include "app/command_loop.h"
 #include "app/program.h"
 #include "index/initialise_index.h"
-#include "screen/screen_model.h"
 #include "screen/terminal_console.h"
 #include "search/description_search.h"
 #include "support/bench_support.h"
+#include "support/screen_model.h"
 
 namespace karvent::bench {
 namespace {

@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "app/program.h"
-#include "screen/screen_model.h"
 #include "search/find_in_texts.h"
 #include "support/bench_support.h"
+#include "support/screen_model.h"
 
 extern char** environ;
 

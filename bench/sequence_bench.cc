@@ -26,8 +26,8 @@
 #include "entries/entry_commands.h"
 #include "entries/record_undo.h"
 #include "entries/unstored_texts.h"
-#include "screen/screen_model.h"
 #include "support/bench_support.h"
+#include "support/screen_model.h"
 
 namespace karvent::bench {
 namespace {

@@ -29,11 +29,11 @@
 #include "app/program.h"
 #include "base/cp437.h"
 #include "index/initialise_index.h"
-#include "screen/screen_model.h"
 #include "screen/terminal_console.h"
 #include "search/description_search.h"
 #include "support/bench_support.h"
 #include "support/redraw_floor.h"
+#include "support/screen_model.h"
 #include "support/vt_screen.h"
 
 namespace karvent::bench {

@@ -13,9 +13,9 @@
 #include "app/program.h"
 #include "app/program_run.h"
 #include "base/fatal_error.h"
-#include "screen/screen_model.h"
 #include "support/lock_holder.h"
 #include "support/recording_shell_runner.h"
+#include "support/screen_model.h"
 #include "support/temp_dir.h"
 
 namespace karvent {

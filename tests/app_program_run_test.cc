@@ -6,10 +6,10 @@
 #include "app/program.h"
 #include "app/program_run.h"
 #include "base/fatal_error.h"
-#include "screen/screen_model.h"
 #include "support/fatal_error_number.h"
 #include "support/printed_text.h"
 #include "support/recording_shell_runner.h"
+#include "support/screen_model.h"
 #include "support/temp_dir.h"
 
 namespace karvent {

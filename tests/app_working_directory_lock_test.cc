@@ -23,12 +23,12 @@
 #include "app/program_run.h"
 #include "app/working_directory_lock.h"
 #include "base/fatal_error.h"
-#include "screen/screen_model.h"
 #include "setup/from_dos.h"
 #include "setup/init_catalogue.h"
 #include "support/fatal_error_number.h"
 #include "support/lock_holder.h"
 #include "support/recording_shell_runner.h"
+#include "support/screen_model.h"
 #include "support/temp_dir.h"
 
 namespace karvent {

@@ -37,7 +37,7 @@
 #include "entries/entry_commands.h"
 #include "entries/parked_texts.h"
 #include "entries/versions_folder.h"
-#include "screen/screen_model.h"
+#include "support/screen_model.h"
 #include "support/temp_dir.h"
 
 namespace karvent {

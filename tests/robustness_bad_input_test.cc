@@ -23,11 +23,11 @@
 #include "base/fatal_error.h"
 #include "entries/entry_commands.h"
 #include "index/initialise_index.h"
-#include "screen/screen_model.h"
 #include "support/catalogue_fixture.h"
 #include "support/fatal_error_number.h"
 #include "support/recording_shell_runner.h"
 #include "support/same_index.h"
+#include "support/screen_model.h"
 #include "support/temp_dir.h"
 
 namespace karvent {

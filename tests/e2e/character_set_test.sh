@@ -16,12 +16,9 @@ wait_for "COLOR MONITOR? Y/N ?"
 type_line n
 wait_for "Command:"
 # Row N must begin with TEXT (the right column follows).
+row_starts() { [[ "$(row "$1")" == "$2"* ]]; }
 expect_row_start() {
-  for _ in $(seq 1 "$PATIENCE"); do
-    [[ "$(row "$1")" == "$2"* ]] && return 0
-    sleep 0.1
-  done
-  fail "row $1 does not begin with [$2]"
+  wait_until -s row_starts "$1" "$2" || fail "row $1 does not begin with [$2]"
 }
 
 expect_row_start 3 "   1  Café crème      "

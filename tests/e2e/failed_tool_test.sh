@@ -11,6 +11,7 @@ CAT=$WORK/cat
 INDEX=$CAT/data/KARVENT.KEY
 COMMAND_PROMPT="Command: D,U,N,E,V,DU,C,M,S,I,X,K,DIR,SET,O,H,Q  ?"
 TITLE=$(title_row data/)
+STORED_MESSAGE="   Storing 12 failed; your text is kept in data/UNSTORED/12."
 
 # SET's index: 999 inactive entries.
 write_index() {
@@ -47,60 +48,64 @@ start_and_edit_12() {
 
 # ---- A store that fails: its own words stay until Enter ----------------------
 
-make_catalogue "$CAT" "sh -c 'echo the new words >> \"\$0\"'" "true" "unzip -o -qq" \
-  "sh -c 'echo STORE SAYS: the disk is full; exit 1' store"
-write_index
-keep_bytes "$INDEX"
+case_a_store_that_fails() {
+  rm -rf "$CAT"
+  make_catalogue "$CAT" "sh -c 'echo the new words >> \"\$0\"'" "true" "unzip -o -qq" \
+    "sh -c 'echo STORE SAYS: the disk is full; exit 1' store"
+  write_index
+  keep_bytes "$INDEX"
 
-start_and_edit_12
-wait_for "Update the description? Y/N or QUIT ?"
-type_line y
-wait_for "ENTER New description"
-type_line "Roses"
+  start_and_edit_12
+  wait_for "Update the description? Y/N or QUIT ?"
+  type_line y
+  wait_for "ENTER New description"
+  type_line "Roses"
 
-STORED_MESSAGE="   Storing 12 failed; your text is kept in data/UNSTORED/12."
-wait_for "$STORED_MESSAGE"
-expect_still_waiting "$STORED_MESSAGE" "STORE SAYS: the disk is full"
-type_line ""
-expect_main_screen "STORE SAYS"
-expect_row 14 "  12  ...... Not used                       30  ...... Not used"
-expect_same_bytes "$INDEX"
-grep -qx "the new words" "$CAT/data/UNSTORED/12" || fail "the typed text is not parked in data/UNSTORED/12"
+  wait_for "$STORED_MESSAGE"
+  expect_still_waiting "$STORED_MESSAGE" "STORE SAYS: the disk is full"
+  type_line ""
+  expect_main_screen "STORE SAYS"
+  expect_row 14 "  12  ...... Not used                       30  ...... Not used"
+  expect_same_bytes "$INDEX"
+  grep -qx "the new words" "$CAT/data/UNSTORED/12" || fail "the typed text is not parked in data/UNSTORED/12"
 
-type_line q
-expect_exit 0
-expect_terminal_restored
+  type_line q
+  expect_exit 0
+  expect_terminal_restored
+}
 
 # ---- A damaged archive: unzip's words are read before the editor starts -------
 
-restart
-rm -rf "$CAT"
-make_catalogue "$CAT" "sh -c 'touch EDITOR-RAN; echo the new words >> \"\$0\"'" "true" \
-  "sh -c 'exec unzip -o -qq \"\$@\" 2>&1' unzip" "sh -c 'exec zip -q \"\$@\" 2>&1' zip"
-write_index
-printf 'Y%-30s' 'Garden plan' | dd of="$INDEX" bs=31 seek=11 conv=notrunc 2>/dev/null
-echo "no zip archive at all" > "$CAT/data/KARDATA.zip"
-keep_bytes "$INDEX"
+case_a_damaged_archive() {
+  rm -rf "$CAT"
+  make_catalogue "$CAT" "sh -c 'touch EDITOR-RAN; echo the new words >> \"\$0\"'" "true" \
+    "sh -c 'exec unzip -o -qq \"\$@\" 2>&1' unzip" "sh -c 'exec zip -q \"\$@\" 2>&1' zip"
+  write_index
+  printf 'Y%-30s' 'Garden plan' | dd of="$INDEX" bs=31 seek=11 conv=notrunc 2>/dev/null
+  echo "no zip archive at all" > "$CAT/data/KARDATA.zip"
+  keep_bytes "$INDEX"
 
-start_and_edit_12
+  start_and_edit_12
 
-EXTRACT_QUESTION="   Extracting 12 failed. Edit an empty text instead? Y/N?"
-wait_for "$EXTRACT_QUESTION"
-sleep 1
-expect_row 21 "$EXTRACT_QUESTION"
-screen | grep -qF -- "End-of-central-directory signature not found" || fail "unzip's words are gone from the screen"
-[ -e "$CAT/EDITOR-RAN" ] && fail "the editor started before the answer"
-type_line "y"
-# The editor ran; zip cannot update the damaged archive either.
-wait_for "$STORED_MESSAGE"
-[ -e "$CAT/EDITOR-RAN" ] || fail "the editor did not run after Enter"
-expect_still_waiting "$STORED_MESSAGE" "Zip file structure invalid"
-type_line ""
-expect_main_screen "Zip file structure invalid"
-expect_same_bytes "$INDEX"
-grep -qx "the new words" "$CAT/data/UNSTORED/12" || fail "the typed text is not parked in data/UNSTORED/12"
+  local extract_question="   Extracting 12 failed. Edit an empty text instead? Y/N?"
+  wait_for "$extract_question"
+  sleep 1
+  expect_row 21 "$extract_question"
+  screen | grep -qF -- "End-of-central-directory signature not found" || fail "unzip's words are gone from the screen"
+  [ -e "$CAT/EDITOR-RAN" ] && fail "the editor started before the answer"
+  type_line "y"
+  # The editor ran; zip cannot update the damaged archive either.
+  wait_for "$STORED_MESSAGE"
+  [ -e "$CAT/EDITOR-RAN" ] || fail "the editor did not run after Enter"
+  expect_still_waiting "$STORED_MESSAGE" "Zip file structure invalid"
+  type_line ""
+  expect_main_screen "Zip file structure invalid"
+  expect_same_bytes "$INDEX"
+  grep -qx "the new words" "$CAT/data/UNSTORED/12" || fail "the typed text is not parked in data/UNSTORED/12"
 
-type_line q
-expect_exit 0
-expect_terminal_restored
-echo "PASS"
+  type_line q
+  expect_exit 0
+  expect_terminal_restored
+}
+
+run_cases

@@ -94,15 +94,13 @@ main_screen() {
 
 # The first 24 rows must read as EXPECTED (trailing blanks removed); a screen
 # still being drawn gets time to get there.
+screen_reads() {
+  SCREEN_READ=$(screen | head -24 | sed 's/[[:space:]]*$//')
+  [ "$SCREEN_READ" = "$1" ]
+}
 expect_screen() {
-  local expected=$1 actual
-  for _ in $(seq 1 "$PATIENCE"); do
-    actual=$(screen | head -24 | sed 's/[[:space:]]*$//')
-    [ "$actual" = "$expected" ] && return 0
-    sleep 0.1
-  done
-  fail "the screen differs from the one expected:
-$(diff <(echo "$expected") <(echo "$actual"))"
+  wait_until -s screen_reads "$1" || fail "the screen differs from the one expected:
+$(diff <(echo "$1") <(echo "$SCREEN_READ"))"
 }
 
 # Nothing of the descriptions may have reached the terminal as a command.
@@ -133,48 +131,21 @@ keep_bytes "$INDEX"
 
 # Colour mode: every list row carries the list colours and no other, as a
 # row of plain "Not used" entries does.
-start_catalogue y
-expect_screen "$(main_screen)"
-plain_row_colours=$(colours_of_row 20)
-for ((row = 3; row < 3 + HOSTILE_COUNT; row++)); do
-  [ "$(colours_of_row "$row")" = "$plain_row_colours" ] ||
-    fail "row $row has the colours [$(colours_of_row "$row")], a plain row [$plain_row_colours]"
-done
-expect_terminal_untouched
-type_line q
-expect_exit 0
-
-# Monochrome, through the main screen, DU, K and S.
-start_catalogue n
-expect_screen "$(main_screen)"
-expect_no_colour_sent
-expect_terminal_untouched
-
-# DU and K show the description of each entry with an escape sequence; both
-# are answered No.
-for ((n = 1; n <= 5; n++)); do
-  type_line du
-  wait_for " File #: ?"
-  type_line "$n"
-  wait_for "Update the description? Y/N or QUIT ?"
-  expect_screen "$(printf '\n\n\n\n\n         Current description: %s\n\n\n\n   Update the description? Y/N or QUIT ?' \
-    "${HOSTILE_GLYPHS[n - 1]}")"
-  expect_terminal_untouched
-  type_line n
+case_in_colour() {
+  start_catalogue y
   expect_screen "$(main_screen)"
-
-  type_line k
-  wait_for " File # to kill:?"
-  type_line "$n"
-  wait_for "Are you sure Y/N ?"
-  expect_screen "$(main_screen "About to KILL file: $(padded "${HOSTILE_GLYPHS[n - 1]}" 30)Are you sure Y/N ?" k)"
+  local plain_row_colours row
+  plain_row_colours=$(colours_of_row 20)
+  for ((row = 3; row < 3 + HOSTILE_COUNT; row++)); do
+    [ "$(colours_of_row "$row")" = "$plain_row_colours" ] ||
+      fail "row $row has the colours [$(colours_of_row "$row")], a plain row [$plain_row_colours]"
+  done
   expect_terminal_untouched
-  type_line n
-  expect_screen "$(main_screen)"
-done
-expect_no_colour_sent
+  type_line q
+  expect_exit 0
+}
 
-# S finds every entry by its "x": 14 hits on the first screen, one on the next.
+# A screen of S's hits: the entries FIRST to LAST.
 hits_screen() {
   local n
   echo " *** KARVENT  V2.5  *****"
@@ -184,24 +155,60 @@ hits_screen() {
   echo "                     HIT Enter to continue: ?"
   echo
 }
-type_line s
-wait_for "Search string:  ?"
-type_line x
-wait_for " Search ALL Y/N:?"
-type_line y
-wait_for "HIT Enter to continue: ?"
-expect_screen "$(hits_screen 1 14)"
-expect_terminal_untouched
-type_line ""
-expect_screen "$(hits_screen 15 15)"
-expect_terminal_untouched
-type_line ""
-expect_screen "$(main_screen)"
-expect_no_colour_sent
 
-expect_same_bytes "$INDEX"
-type_line q
-expect_exit 0
-expect_row 1 "AFTER"
-expect_terminal_restored
-echo "PASS"
+# Monochrome, through the main screen, DU, K and S.
+case_in_monochrome() {
+  start_catalogue n
+  expect_screen "$(main_screen)"
+  expect_no_colour_sent
+  expect_terminal_untouched
+
+  # DU and K show the description of each entry with an escape sequence; both
+  # are answered No.
+  local n
+  for ((n = 1; n <= 5; n++)); do
+    type_line du
+    wait_for " File #: ?"
+    type_line "$n"
+    wait_for "Update the description? Y/N or QUIT ?"
+    expect_screen "$(printf '\n\n\n\n\n         Current description: %s\n\n\n\n   Update the description? Y/N or QUIT ?' \
+      "${HOSTILE_GLYPHS[n - 1]}")"
+    expect_terminal_untouched
+    type_line n
+    expect_screen "$(main_screen)"
+
+    type_line k
+    wait_for " File # to kill:?"
+    type_line "$n"
+    wait_for "Are you sure Y/N ?"
+    expect_screen "$(main_screen "About to KILL file: $(padded "${HOSTILE_GLYPHS[n - 1]}" 30)Are you sure Y/N ?" k)"
+    expect_terminal_untouched
+    type_line n
+    expect_screen "$(main_screen)"
+  done
+  expect_no_colour_sent
+
+  # S finds every entry by its "x": 14 hits on the first screen, one on the next.
+  type_line s
+  wait_for "Search string:  ?"
+  type_line x
+  wait_for " Search ALL Y/N:?"
+  type_line y
+  wait_for "HIT Enter to continue: ?"
+  expect_screen "$(hits_screen 1 14)"
+  expect_terminal_untouched
+  type_line ""
+  expect_screen "$(hits_screen 15 15)"
+  expect_terminal_untouched
+  type_line ""
+  expect_screen "$(main_screen)"
+  expect_no_colour_sent
+
+  expect_same_bytes "$INDEX"
+  type_line q
+  expect_exit 0
+  expect_row 1 "AFTER"
+  expect_terminal_restored
+}
+
+run_cases

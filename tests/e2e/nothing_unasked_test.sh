@@ -22,7 +22,6 @@ make_texts() {
 }
 member() { unzip -p "$CAT/data/KARDATA.zip" "$1"; }
 start() {
-  restart
   start_karvent "$CAT"
   wait_for "COLOR MONITOR? Y/N ?"
   type_line n
@@ -30,25 +29,28 @@ start() {
 }
 
 # ---- KARVENT.CFG saved by rename: the lock is on a file nothing renames ----
-
-make_texts "zip -q"
-start
-first=$(karvent_pid)
-cp "$CAT/KARVENT.CFG" "$CAT/KARVENT.CFG.new" && mv "$CAT/KARVENT.CFG.new" "$CAT/KARVENT.CFG"
-tmx new-session -d -s second -x 80 -y 25 \
-  "cd '$CAT' && '$KARVENT'; echo \$? > '$WORK/second.tmp'; mv '$WORK/second.tmp' '$WORK/second.status'; exec sleep 600"
-wait_for_file "$WORK/second.status" || fail "the second catalogue did not end"
-[ "$(cat "$WORK/second.status")" = 70 ] || fail "a second catalogue started beside the first: $(cat "$WORK/second.status")"
-tmx capture-pane -p -t second | grep -qF "KARVENT.LCK is held by another karvent, process $first." ||
-  fail "the refusal does not name the first: $(tmx capture-pane -p -t second)"
-tmx kill-session -t second
-type_line q
-expect_exit 0
+case_a_configuration_saved_by_rename() {
+  make_texts "zip -q"
+  start
+  first=$(karvent_pid)
+  cp "$CAT/KARVENT.CFG" "$CAT/KARVENT.CFG.new" && mv "$CAT/KARVENT.CFG.new" "$CAT/KARVENT.CFG"
+  tmx new-session -d -s second -x 80 -y 25 \
+    "cd '$CAT' && '$KARVENT'; echo \$? > '$WORK/second.tmp'; mv '$WORK/second.tmp' '$WORK/second.status'; exec sleep 600"
+  wait_for_file "$WORK/second.status" || fail "the second catalogue did not end"
+  [ "$(cat "$WORK/second.status")" = 70 ] || fail "a second catalogue started beside the first: $(cat "$WORK/second.status")"
+  tmx capture-pane -p -t second | grep -qF "KARVENT.LCK is held by another karvent, process $first." ||
+    fail "the refusal does not name the first: $(tmx capture-pane -p -t second)"
+  tmx kill-session -t second
+  type_line q
+  expect_exit 0
+}
 
 # ---- --show during a store waits for it, and names one that takes too long -
 
-# A store that takes its time, so that a reader comes while it runs.
-for seconds in 1 5; do
+# A store that takes SECONDS, so that a reader comes while it runs.
+show_during_a_store() {
+  local seconds=$1
+  rm -rf "$CAT"
   make_texts "sh -c 'sleep $seconds; exec zip -q \"\$0\" \"\$1\"'"
   start
   type_line e
@@ -69,29 +71,33 @@ for seconds in 1 5; do
   wait_for "$COMMAND_PROMPT"
   type_line q
   expect_exit 0
-done
+}
+case_show_during_a_short_store() { show_during_a_store 1; }
+case_show_during_a_long_store() { show_during_a_store 5; }
 
 # ---- An export named like an entry is not that entry's text ----------------
+case_an_export_named_like_an_entry() {
+  make_texts "zip -q"
+  start
+  type_line x
+  wait_for "Outgoing file NUMBER: ?"
+  type_line 12
+  wait_for "Name/path of the outgoing file: ?"
+  type_line 13
+  wait_for "$COMMAND_PROMPT"
+  [ "$(cat "$CAT/13")" = twelve ] || fail "the export was not written"
+  type_line e
+  wait_for " File #: ?"
+  type_line 13
+  wait_for "   The file 13 here was moved to data/UNSTORED/13. ENTER?"
+  type_line ""
+  wait_for "$COMMAND_PROMPT"
+  if screen | grep -qF "a text not yet stored"; then fail "the export was offered as text 13"; fi
+  type_line q
+  expect_exit 0
+  expect_terminal_restored
+  [ "$(member 13)" = "$(printf 'thirteen\nthe new words')" ] || fail "text 13 was not the one edited: [$(member 13)]"
+  [ "$(cat "$CAT/data/UNSTORED/13")" = twelve ] || fail "the export was not kept"
+}
 
-make_texts "zip -q"
-start
-type_line x
-wait_for "Outgoing file NUMBER: ?"
-type_line 12
-wait_for "Name/path of the outgoing file: ?"
-type_line 13
-wait_for "$COMMAND_PROMPT"
-[ "$(cat "$CAT/13")" = twelve ] || fail "the export was not written"
-type_line e
-wait_for " File #: ?"
-type_line 13
-wait_for "   The file 13 here was moved to data/UNSTORED/13. ENTER?"
-type_line ""
-wait_for "$COMMAND_PROMPT"
-screen | grep -qF "a text not yet stored" && fail "the export was offered as text 13"
-type_line q
-expect_exit 0
-expect_terminal_restored
-[ "$(member 13)" = "$(printf 'thirteen\nthe new words')" ] || fail "text 13 was not the one edited: [$(member 13)]"
-[ "$(cat "$CAT/data/UNSTORED/13")" = twelve ] || fail "the export was not kept"
-echo "PASS"
+run_cases

@@ -22,12 +22,9 @@ second_screen() { tmx capture-pane -p -t second; }
 second_row() { second_screen | sed -n "${1}p" | sed 's/[[:space:]]*$//'; }
 # Row N of the second terminal must come to read TEXT: the program's last
 # output can still be on its way to the terminal when its status is there.
+second_row_reads() { [ "$(second_row "$1")" = "$2" ]; }
 expect_second_row() {
-  for _ in $(seq 1 "$PATIENCE"); do
-    [ "$(second_row "$1")" = "$2" ] && return 0
-    sleep 0.1
-  done
-  fail "second: row $1 reads [$(second_row "$1")]"
+  wait_until second_row_reads "$1" "$2" || fail "second: row $1 reads [$(second_row "$1")], expected [$2]"
 }
 
 start_karvent "$CAT"
@@ -79,7 +76,8 @@ OTHER=$WORK/other
 mkdir -p "$OTHER"
 printf '%s\r\n' true true 'unzip -o -qq' 'zip -q' '' '' "$CAT/two/" '' '' '' '' > "$OTHER/KARVENT.CFG"
 start_second "$OTHER"
-for _ in $(seq 1 "$PATIENCE"); do second_screen | grep -qF "COLOR MONITOR" && break; sleep 0.1; done
+second_shows() { second_screen | grep -qF -- "$1"; }
+wait_until second_shows "COLOR MONITOR" || fail "second: the screen never showed: COLOR MONITOR"
 holder=$(pgrep -P "$(tmx display-message -p -t second '#{pane_pid}')" -x karvent) || fail "the second catalogue is not running"
 type_line dir
 wait_for "Enter the number of the desired directory"

@@ -77,7 +77,7 @@ end_by() {
 
 # The program ends as Q ends it: exit status 0, the screen cleared, the
 # terminal as it was found, the index byte for byte as it was.
-run_case() {
+end_at() {
   local prompt=$1 way=$2 dir=$WORK/$1-$2
   restart
   make_described_catalogue "$dir"
@@ -90,35 +90,48 @@ run_case() {
   expect_same_bytes "$dir/data/KARVENT.KEY"
   expect_no_working_copies "$dir"
 }
+end_every_way_at() {
+  local way
+  for way in ctrl-c ctrl-d ctrl-backslash sigterm sighup; do end_at "$1" "$way"; done
+}
 
-for prompt in e-number e-new-description c-target set-sure; do
-  for way in ctrl-c ctrl-d ctrl-backslash sigterm sighup; do
-    run_case "$prompt" "$way"
-  done
-done
-run_case set-sure-y-typed ctrl-c
-run_case set-sure-y-typed sigterm
+case_at_e_number() { end_every_way_at e-number; }
+case_at_e_new_description() { end_every_way_at e-new-description; }
+case_at_c_target() { end_every_way_at c-target; }
+case_at_set_sure() { end_every_way_at set-sure; }
+case_at_set_sure_with_y_typed() {
+  end_at set-sure-y-typed ctrl-c
+  end_at set-sure-y-typed sigterm
+}
 
 # The terminal goes away (its window closed): karvent ends with 0 and has
 # written nothing.
-for prompt in e-number e-new-description; do
-  restart
-  dir=$WORK/$prompt-hang-up
-  make_described_catalogue "$dir"
-  start_karvent_to_hang_up "$dir"
-  reach "$prompt"
-  hang_up
-  expect_exit_after_hang_up 0
-  expect_same_bytes "$dir/data/KARVENT.KEY"
-  expect_no_working_copies "$dir"
-done
+case_hang_up() {
+  local prompt dir
+  for prompt in e-number e-new-description; do
+    restart
+    dir=$WORK/$prompt-hang-up
+    make_described_catalogue "$dir"
+    start_karvent_to_hang_up "$dir"
+    reach "$prompt"
+    hang_up
+    expect_exit_after_hang_up 0
+    expect_same_bytes "$dir/data/KARVENT.KEY"
+    expect_no_working_copies "$dir"
+  done
+}
 
-# Ctrl+C or Ctrl+\ while the editor runs E 12: the editor has added a line to
-# the working copy and waits; the key stops it, the store and the deletes of
-# the sequence still run, and the main screen comes back.
-for key in C-c 'C-\'; do
-  restart
-  dir=$WORK/editor-$( [ "$key" = C-c ] && echo ctrl-c || echo ctrl-backslash)
+# The main screen is back, and karvent did not end on KEY meanwhile.
+main_screen_back_after() {
+  [ -f "$WORK/status" ] && fail "karvent ended on $1 while the editor ran"
+  row_reads 1 "$TITLE"
+}
+
+# KEY (NAME) while the editor runs E 12: the editor has added a line to the
+# working copy and waits; the key stops it, the store and the deletes of the
+# sequence still run, and the main screen comes back.
+stop_the_editor_with() {
+  local key=$1 dir=$WORK/editor-$2 editor
   editor="sh -c 'echo edited >> \"\$0\"; touch \"$WORK/editing\"; exec sleep 20'"
   make_described_catalogue "$dir" "$editor"
   rm -f "$WORK/editing"
@@ -127,12 +140,7 @@ for key in C-c 'C-\'; do
   type_line 12
   wait_for_file "$WORK/editing" || fail "the editor did not start"
   press "$key"
-  for _ in $(seq 1 50); do
-    [ -f "$WORK/status" ] && fail "karvent ended on $key while the editor ran"
-    [ "$(row 1 | sed 's/[[:space:]]*$//')" = "$TITLE" ] && break
-    sleep 0.1
-  done
-  expect_row 1 "$TITLE"
+  wait_until -s main_screen_back_after "$key" || fail "row 1 reads [$ROW_READ], expected [$TITLE]"
   expect_row 23 "$COMMAND_PROMPT"
   expect_row 3 "   1  ...... Not used                       19  ...... Not used"
   # The key reaches the editor's shells and karvent-cmd at once; the one
@@ -150,5 +158,8 @@ for key in C-c 'C-\'; do
   expect_exit 0
   expect_row 1 "AFTER"
   expect_terminal_restored
-done
-echo "PASS"
+}
+case_ctrl_c_in_the_editor() { stop_the_editor_with C-c ctrl-c; }
+case_ctrl_backslash_in_the_editor() { stop_the_editor_with 'C-\' ctrl-backslash; }
+
+run_cases

@@ -126,9 +126,9 @@ expect_second_start_works() {
 }
 
 # ---- Ctrl+Z at the prompt, then an ending -------------------------------------
-for ending in kill-percent-one kill-hup-percent-one sigterm-then-sigcont sighup-then-sigcont; do
+stop_then_end() {
+  local ending=$1 dir=$WORK/$1 signal
   new_case "$ending"
-  dir=$WORK/$ending
   make_stored_catalogue "$dir"
   start_catalogue_in_bash "$dir"
   stop_it
@@ -147,7 +147,15 @@ for ending in kill-percent-one kill-hup-percent-one sigterm-then-sigcont sighup-
   screen | grep -qF "Stopped (tty output)" && fail "the catalogue stopped again on terminal output"
   expect_shell_as_before
   expect_second_start_works
-done
+}
+case_stopped_then_killed_from_its_shell() {
+  stop_then_end kill-percent-one
+  stop_then_end kill-hup-percent-one
+}
+case_stopped_then_signalled_and_continued() {
+  stop_then_end sigterm-then-sigcont
+  stop_then_end sighup-then-sigcont
+}
 
 # ---- Ctrl+Z while the editor runs, then kill %1 -------------------------------
 # The whole job stops (the catalogue by the default action, as its child
@@ -157,15 +165,16 @@ done
 # with `stty tostop` no child stops on it and leaves the catalogue waiting.
 # The catalogue's alternate screen stays on: stopped with its child, it never
 # gave the terminal back, and from the background it may not.
-cat > "$WORK/slow-editor.sh" <<EDITOR
+stop_the_editor_then_kill() {
+  local setup=$1 name dir after_kill
+  name=editor-kill-percent-one$([ "$setup" = true ] || echo -tostop)
+  dir=$WORK/$name
+  cat > "$WORK/slow-editor.sh" <<EDITOR
 echo edited >> "\$1"
 touch "$WORK/editing"
 exec sleep 30
 EDITOR
-for setup in true "stty tostop"; do
-  name=editor-kill-percent-one$([ "$setup" = true ] || echo -tostop)
   new_case "$name"
-  dir=$WORK/$name
   rm -f "$WORK/editing"
   make_stored_catalogue "$dir" "sh $WORK/slow-editor.sh"
   start_catalogue_in_bash "$dir" "$setup"
@@ -184,59 +193,65 @@ for setup in true "stty tostop"; do
   [ -z "$after_kill" ] || fail "written on the shell's screen from the background: [$after_kill]"
   expect_shell_as_before but-the-screen
   expect_second_start_works
-done
+}
+case_stopped_in_the_editor_then_killed() {
+  stop_the_editor_then_kill true
+  stop_the_editor_then_kill "stty tostop"
+}
 
 # ---- SIGTERM to the catalogue alone while its editor runs ----------------------
 # Nothing stops: the catalogue notes the request and waits for the editor,
 # which goes on; once it is quit the sequence stores the edit and deletes the
 # working copy, and only then does the catalogue end, with 0, the terminal as
 # it was found.
-new_case sigterm-during-editor
-dir=$WORK/sigterm-during-editor
-rm -f "$WORK/editing" "$WORK/edit-now"
-cat > "$WORK/waiting-editor.sh" <<EDITOR
+case_sigterm_while_the_editor_runs() {
+  local dir=$WORK/sigterm-during-editor
+  rm -f "$WORK/editing" "$WORK/edit-now"
+  cat > "$WORK/waiting-editor.sh" <<EDITOR
 touch "$WORK/editing"
 while [ ! -f "$WORK/edit-now" ]; do sleep 0.05; done
 echo edited >> "\$1"
 EDITOR
-make_stored_catalogue "$dir" "sh $WORK/waiting-editor.sh"
-start_karvent "$dir"
-wait_for "COLOR MONITOR? Y/N ?"
-type_line n
-wait_for "$COMMAND_PROMPT"
-type_line e
-wait_for " File #: ?"
-type_line 1
-wait_for_file "$WORK/editing" || fail "the editor did not start"
-kill -TERM "$(karvent_pid)"
-sleep 0.5
-[ -f "$WORK/status" ] && fail "the catalogue ended while its editor ran"
-touch "$WORK/edit-now"
-expect_exit 0
-[ "$(unzip -p "$dir/data/KARDATA.zip" 1 | tr -d '\r')" = "$(printf 'first text\nedited')" ] ||
-  fail "the edit was not stored: the sequence was cut short"
-[ ! -e "$dir/1" ] || fail "the working copy is left: the sequence was cut short"
-expect_row 1 AFTER
-expect_terminal_restored
+  make_stored_catalogue "$dir" "sh $WORK/waiting-editor.sh"
+  start_karvent "$dir"
+  wait_for "COLOR MONITOR? Y/N ?"
+  type_line n
+  wait_for "$COMMAND_PROMPT"
+  type_line e
+  wait_for " File #: ?"
+  type_line 1
+  wait_for_file "$WORK/editing" || fail "the editor did not start"
+  kill -TERM "$(karvent_pid)"
+  sleep 0.5
+  [ -f "$WORK/status" ] && fail "the catalogue ended while its editor ran"
+  touch "$WORK/edit-now"
+  expect_exit 0
+  [ "$(unzip -p "$dir/data/KARDATA.zip" 1 | tr -d '\r')" = "$(printf 'first text\nedited')" ] ||
+    fail "the edit was not stored: the sequence was cut short"
+  [ ! -e "$dir/1" ] || fail "the working copy is left: the sequence was cut short"
+  expect_row 1 AFTER
+  expect_terminal_restored
+}
 
 # ---- The terminal closed while the catalogue is stopped -----------------------
 # bash, hung up, passes SIGHUP and SIGCONT to its stopped job.
-new_case hang-up
-dir=$WORK/hang-up
-make_stored_catalogue "$dir"
-start_catalogue_in_bash "$dir"
-stop_it
-tmx kill-server
-expect_gone
-# The index is free for a catalogue in another terminal.
-new_case hang-up-second
-start_karvent "$dir"
-wait_for "COLOR MONITOR? Y/N ?"
-type_line n
-wait_for "$COMMAND_PROMPT"
-type_line q
-expect_exit 0
-expect_terminal_restored
+case_terminal_closed_while_stopped() {
+  local dir=$WORK/hang-up
+  make_stored_catalogue "$dir"
+  start_catalogue_in_bash "$dir"
+  stop_it
+  tmx kill-server
+  expect_gone
+  # The index is free for a catalogue in another terminal.
+  new_case hang-up-second
+  start_karvent "$dir"
+  wait_for "COLOR MONITOR? Y/N ?"
+  type_line n
+  wait_for "$COMMAND_PROMPT"
+  type_line q
+  expect_exit 0
+  expect_terminal_restored
+}
 
 # ---- A tool that leaves terminal modes set ------------------------------------
 # The editor hides the cursor, sets application cursor keys and keypad, every
@@ -244,15 +259,19 @@ expect_terminal_restored
 # and returns. After it, the catalogue's screen is drawn as before and every
 # mode is as the terminal had it; the same after Q, and a paste then comes in
 # without brackets.
-new_case tool-modes
-dir=$WORK/tool-modes
-cat > "$WORK/modes-editor.sh" <<'EDITOR'
+all_cells() { tmx capture-pane -p -e -N -t e2e; }
+stored_and_drawn_again() {
+  unzip -p "$1/data/KARDATA.zip" 1 2>/dev/null | grep -q edited && [ "$(all_cells)" = "$SHOWN" ]
+}
+case_tool_leaves_modes_set() {
+  local dir=$WORK/tool-modes
+  cat > "$WORK/modes-editor.sh" <<'EDITOR'
 printf '\033[?25l\033[?1h\033=\033[?1000h\033[?1002h\033[?1003h\033[?1005h\033[?1006h\033[?2004h'
 printf '\033[?7l\033[?6h\033[4h'
 echo edited >> "$1"
 EDITOR
-make_stored_catalogue "$dir" "sh $WORK/modes-editor.sh"
-cat > "$WORK/modes-wrapper.sh" <<WRAPPER
+  make_stored_catalogue "$dir" "sh $WORK/modes-editor.sh"
+  cat > "$WORK/modes-wrapper.sh" <<WRAPPER
 cd "$dir"
 stty -g > "$WORK/modes.before"
 "$KARVENT" 2> "$WORK/stderr"
@@ -265,43 +284,40 @@ printf '%s' "\$line" | od -An -tx1 | tr -d ' \n' > "$WORK/pasted.tmp"
 mv "$WORK/pasted.tmp" "$WORK/pasted"
 exec sleep 600
 WRAPPER
-tmx new-session -d -s e2e -x 80 -y 25 "bash $WORK/modes-wrapper.sh"
-wait_for "COLOR MONITOR? Y/N ?"
-AT_START=$(pane_flags)
-[ "$AT_START" = "1 0 0 0 0 0 0 0 0 1 0 0 1" ] || fail "the terminal started with modes [$AT_START]"
-type_line y
-wait_for "$COMMAND_PROMPT"
-# A command that does nothing: the main screen as every command leaves it.
-type_line zz
-sleep 0.5
-all_cells() { tmx capture-pane -p -e -N -t e2e; }
-SHOWN=$(all_cells)
-type_line e
-wait_for " File #: ?"
-type_line 1
-for _ in $(seq 1 50); do
-  unzip -p "$dir/data/KARDATA.zip" 1 2>/dev/null | grep -q edited && [ "$(all_cells)" = "$SHOWN" ] && break
-  sleep 0.1
-done
-unzip -p "$dir/data/KARDATA.zip" 1 | grep -q edited || fail "the edit was not stored"
-if [ "$(all_cells)" != "$SHOWN" ]; then
-  diff <(echo "$SHOWN") <(all_cells) | cat -v | head -20 >&2 || true
-  fail "the main screen after the tool is not drawn as before it"
-fi
-expect_flags "$AT_START" "after the tool returned"
-# Q, pasted: with bracketed paste still on it would come as ESC [ 200 ~ q ESC [ 201 ~.
-tmx set-buffer -b karvent-q q
-tmx paste-buffer -p -d -b karvent-q -t e2e
-press Enter
-expect_exit 0
-expect_row 1 AFTER
-cmp -s "$WORK/modes.before" "$WORK/modes.after" || fail "terminal modes changed after Q"
-expect_flags "1 0 0 0 0 0 0 0 0 1 0 0 0" "after Q"
-tmx set-buffer -b karvent-xyz xyz
-tmx paste-buffer -p -d -b karvent-xyz -t e2e
-press Enter
-wait_for_file "$WORK/pasted" || fail "the wrapper did not read the pasted line"
-[ "$(cat "$WORK/pasted")" = 78797a ] || fail "the paste after Q came as [$(cat "$WORK/pasted")], not xyz"
-touch "$WORK/go"
+  tmx new-session -d -s e2e -x 80 -y 25 "bash $WORK/modes-wrapper.sh"
+  wait_for "COLOR MONITOR? Y/N ?"
+  AT_START=$(pane_flags)
+  [ "$AT_START" = "1 0 0 0 0 0 0 0 0 1 0 0 1" ] || fail "the terminal started with modes [$AT_START]"
+  type_line y
+  wait_for "$COMMAND_PROMPT"
+  # A command that does nothing: the main screen as every command leaves it.
+  type_line zz
+  sleep 0.5
+  SHOWN=$(all_cells)
+  type_line e
+  wait_for " File #: ?"
+  type_line 1
+  wait_until -s -n 50 stored_and_drawn_again "$dir" || true
+  unzip -p "$dir/data/KARDATA.zip" 1 | grep -q edited || fail "the edit was not stored"
+  if [ "$(all_cells)" != "$SHOWN" ]; then
+    diff <(echo "$SHOWN") <(all_cells) | cat -v | head -20 >&2 || true
+    fail "the main screen after the tool is not drawn as before it"
+  fi
+  expect_flags "$AT_START" "after the tool returned"
+  # Q, pasted: with bracketed paste still on it would come as ESC [ 200 ~ q ESC [ 201 ~.
+  tmx set-buffer -b karvent-q q
+  tmx paste-buffer -p -d -b karvent-q -t e2e
+  press Enter
+  expect_exit 0
+  expect_row 1 AFTER
+  cmp -s "$WORK/modes.before" "$WORK/modes.after" || fail "terminal modes changed after Q"
+  expect_flags "1 0 0 0 0 0 0 0 0 1 0 0 0" "after Q"
+  tmx set-buffer -b karvent-xyz xyz
+  tmx paste-buffer -p -d -b karvent-xyz -t e2e
+  press Enter
+  wait_for_file "$WORK/pasted" || fail "the wrapper did not read the pasted line"
+  [ "$(cat "$WORK/pasted")" = 78797a ] || fail "the paste after Q came as [$(cat "$WORK/pasted")], not xyz"
+  touch "$WORK/go"
+}
 
-echo "PASS"
+run_cases

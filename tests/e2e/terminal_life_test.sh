@@ -42,11 +42,9 @@ settled_cells() {
 SHOWN=$(settled_cells)
 
 # Waits until the screen, colours included, is SHOWN again.
+shown_again() { [ "$(all_cells)" = "$SHOWN" ]; }
 expect_screen_as_it_stood() {
-  for _ in $(seq 1 "$PATIENCE"); do
-    [ "$(all_cells)" = "$SHOWN" ] && return 0
-    sleep 0.1
-  done
+  wait_until -s shown_again && return 0
   diff <(echo "$SHOWN") <(all_cells) | cat -v | head -20 >&2 || true
   fail "the screen did not come back as it stood ($1)"
 }
@@ -99,8 +97,8 @@ sleep 0.3
 [ -n "$(cd "$CAT" && ls 1 2>/dev/null)" ] || fail "the working copy is gone while the job is stopped"
 type_line fg
 wait_for "$COMMAND_PROMPT"
-for _ in $(seq 1 "$PATIENCE"); do unzip -p "$CAT/data/KARDATA.zip" 1 2>/dev/null | grep -q edited && break; sleep 0.1; done
-unzip -p "$CAT/data/KARDATA.zip" 1 | grep -q edited || fail "the edit was not stored after fg"
+edit_stored() { unzip -p "$CAT/data/KARDATA.zip" 1 2>/dev/null | grep -q edited; }
+wait_until edit_stored || fail "the edit was not stored after fg"
 
 type_line q
 type_line "echo \"status \$?\" > '$WORK/status'; stty -g > '$WORK/m' && mv '$WORK/m' '$WORK/modes.after'"

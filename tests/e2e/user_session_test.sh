@@ -23,15 +23,12 @@ make_catalogue "$CAT" "sh -c 'echo edited >> \"\$0\"'" "sh -c 'cat \"\$0\"; read
 # and the prompt line is empty; every shell command of the sequence has run
 # by then. Only called after a command's own screen has been seen, so the
 # previous main screen cannot be mistaken for the new one.
+main_screen_shown() {
+  [ "$(row 23 | sed 's/[[:space:]]*$//')" = "$COMMAND_PROMPT" ] && [ -z "$(row 22 | tr -d ' ')" ] &&
+    [ "$(row 1 | sed 's/[[:space:]]*$//')" = "$TITLE" ]
+}
 wait_for_main_screen() {
-  for _ in $(seq 1 200); do
-    if [ "$(row 23 | sed 's/[[:space:]]*$//')" = "$COMMAND_PROMPT" ] && [ -z "$(row 22 | tr -d ' ')" ] &&
-      [ "$(row 1 | sed 's/[[:space:]]*$//')" = "$TITLE" ]; then
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "the main screen did not come back"
+  wait_until -s main_screen_shown || fail "the main screen did not come back"
 }
 
 # A list page row: the left entry from column 2, the right one from column 44.

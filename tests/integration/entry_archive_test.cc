@@ -18,8 +18,8 @@
 #include "app/shell_runner.h"
 #include "entries/entry_commands.h"
 #include "index/initialise_index.h"
-#include "screen/screen_model.h"
 #include "support/same_index.h"
+#include "support/screen_model.h"
 #include "support/temp_dir.h"
 
 namespace karvent {

@@ -22,7 +22,7 @@
 #include "app/program_run.h"
 #include "app/shell_runner.h"
 #include "entries/parked_texts.h"
-#include "screen/screen_model.h"
+#include "support/screen_model.h"
 #include "search/text_archive.h"
 #include "support/real_catalogue.h"
 

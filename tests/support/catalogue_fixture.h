@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app/program.h"
-#include "screen/screen_model.h"
 #include "support/recording_shell_runner.h"
+#include "support/screen_model.h"
 #include "support/temp_dir.h"
 
 namespace karvent {

@@ -1,30 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "screen/screen_model.h"
+#include "support/screen_model.h"
 
-#include <cstdio>
+#include "support/printed_text.h"
 
 namespace karvent {
-namespace {
-
-// A screen text in double quotes for a message: the cells may hold zero
-// bytes (an unwritten record) and code page 437, which would cut the
-// message short or print as noise, so those show as escapes.
-std::string quoted(const std::string& text) {
-  std::string shown = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7f) {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      shown += escape;
-    } else {
-      shown += c;
-    }
-  }
-  return shown + "\"";
-}
-
-}  // namespace
 
 void ScreenModel::clear() {
   grid_.clear();
@@ -64,11 +43,11 @@ std::string ScreenModel::where_the_replies_ran_out() const {
   std::string prompt = text_at(row, 1, cursor_column() - 1);
   prompt.erase(prompt.find_last_not_of(' ') + 1);
   std::string where = "the scripted replies ran out at row " + std::to_string(row);
-  if (!prompt.empty()) return where + ", at the prompt " + quoted(prompt);
+  if (!prompt.empty()) return where + ", at the prompt " + quoted_text(prompt);
   where += ", column " + std::to_string(cursor_column());
   for (int above = row - 1; above >= 1; --above) {
     if (!row_trimmed(above).empty()) {
-      return where + ", under row " + std::to_string(above) + " " + quoted(row_trimmed(above));
+      return where + ", under row " + std::to_string(above) + " " + quoted_text(row_trimmed(above));
     }
   }
   return where + ", on a blank screen";
