@@ -84,8 +84,10 @@ case_an_export_named_like_an_entry() {
   type_line 12
   wait_for "Name/path of the outgoing file: ?"
   type_line 13
+  wait_for_file "$CAT/13" || fail "the export was not written"
   wait_for "$COMMAND_PROMPT"
-  [ "$(cat "$CAT/13")" = twelve ] || fail "the export was not written"
+  for _ in $(seq 1 "$PATIENCE"); do [ -e "$CAT/12" ] || break; sleep 0.1; done  # X's own DEL
+  [ "$(cat "$CAT/13")" = twelve ] || fail "the export is not text 12"
   type_line e
   wait_for " File #: ?"
   type_line 13
