@@ -55,6 +55,7 @@ class TimedShell : public ShellRunner {
     texts_.push_back(text);
     return status;
   }
+  int run_in(const std::string&, const std::string& text) override { return run(text); }
   std::vector<double> take_times() { return std::exchange(times_, {}); }
   std::vector<std::string> take_texts() { return std::exchange(texts_, {}); }
 

@@ -171,6 +171,7 @@ TEST_F(FatalAdvice, AVeryLongDataDirectoryIsShortenedOnItsRows) {
 class FailingInterpreter : public ShellRunner {
  public:
   int run(const std::string&) override { throw FatalError(error_number::kCannotStartInterpreter, {"first"}); }
+  int run_in(const std::string&, const std::string& text) override { return run(text); }
 };
 
 TEST(FatalErrorExit, NeverFailsItself) {

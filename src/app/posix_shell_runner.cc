@@ -14,21 +14,33 @@
 
 namespace karvent {
 
-int PosixShellRunner::run(const std::string& text) {
+int PosixShellRunner::run(const std::string& text) { return run_in("", text); }
+
+int PosixShellRunner::run_in(const std::string& directory, const std::string& text) {
   // Over-long texts are refused by the commands before anything is written;
   // this only makes sure that none is ever handed over or cut short.
   if (text.size() > kLongestCommandText) return 1;
-  std::vector<std::string> arguments{interpreter_};
-  if (!text.empty()) {
-    arguments.push_back("/C");
-    arguments.push_back(cp437_to_utf8(text));
-  }
   // After a stop request in the background the sequence still runs its
   // store and deletes; they must not stop on the terminal or write on the
   // shell's screen.
-  const ChildOutcome outcome = run_child(std::move(arguments), ChildStreams::kOffABackgroundTerminal);
+  ChildCommand command{.arguments = {interpreter_},
+                       .streams = ChildStreams::kOffABackgroundTerminal,
+                       .directory = directory,
+                       .keyboard_signals_to_child = true};
+  if (!text.empty()) {
+    command.arguments.push_back("/C");
+    command.arguments.push_back(cp437_to_utf8(text));
+  }
+  // A COMSPEC that names the interpreter by a relative path names it from
+  // here, not from the directory the text runs in.
+  std::error_code error;
+  if (!directory.empty() && interpreter_.find('/') != std::string::npos) {
+    command.program = std::filesystem::absolute(interpreter_, error).string();
+  }
+  const ChildOutcome outcome = run_child(std::move(command));
   if (outcome.spawn_error != 0) {
-    const int number = outcome.spawn_error == ENOMEM ? error_number::kOutOfMemory : error_number::kCannotStartInterpreter;
+    const int number =
+        outcome.spawn_error == ENOMEM ? error_number::kOutOfMemory : error_number::kCannotStartInterpreter;
     throw FatalError(number, {"Cannot start the interpreter " + utf8_to_cp437(interpreter_) + ": " +
                                   std::strerror(outcome.spawn_error) + ".",
                               "Set COMSPEC to an interpreter that runs, or unset it to use karvent-cmd."});

@@ -15,7 +15,6 @@
 
 #include "base/child_process.h"
 #include "base/files.h"
-#include "cmd/shell.h"
 #include "cmd/words.h"
 
 namespace karvent::cmd {
@@ -101,13 +100,6 @@ void tell_of_signal(int wait_status, std::ostream& err) {
   err << ::strsignal(signal_number) << (WCOREDUMP(wait_status) ? " (core dumped)" : "") << '\n';
 }
 
-std::vector<char*> argv_of(std::vector<std::string>& words) {
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  return argv;
-}
-
 }  // namespace
 
 std::optional<std::vector<std::string>> simple_command_words(std::string_view text) {
@@ -142,7 +134,8 @@ DirectOutcome run_direct_and_wait(const std::vector<std::string>& words, std::os
   const ProgramSearch found = search_program(words[0]);
   if (found.path.empty()) return {true, report(err, words[0], found.error, 127)};
   export_working_directory();
-  const ChildOutcome outcome = run_program_at(found.path, words);
+  const ChildOutcome outcome =
+      run_child({.arguments = words, .program = found.path, .keyboard_signals_to_child = true});
   if (outcome.spawn_error != 0) return failed_start(words[0], outcome.spawn_error, err);
   tell_of_signal(outcome.wait_status, err);
   return {true, exit_status_of(outcome.wait_status)};
@@ -152,11 +145,7 @@ DirectOutcome become_direct(const std::vector<std::string>& words, std::ostream&
   const ProgramSearch found = search_program(words[0]);
   if (found.path.empty()) return {true, report(err, words[0], found.error, 127)};
   export_working_directory();
-  std::vector<std::string> arguments = words;
-  const std::vector<char*> argv = argv_of(arguments);
-  set_signals_as_for_a_child();
-  ::execv(found.path.c_str(), argv.data());
-  return failed_start(words[0], errno, err);
+  return failed_start(words[0], exec_in_place({.arguments = words, .program = found.path}), err);
 }
 
 }  // namespace karvent::cmd

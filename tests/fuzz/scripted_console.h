@@ -42,6 +42,7 @@ class ScriptedConsole : public Console {
 class RefusingShellRunner : public ShellRunner {
  public:
   int run(const std::string&) override { std::abort(); }
+  int run_in(const std::string&, const std::string&) override { std::abort(); }
 };
 
 }  // namespace karvent

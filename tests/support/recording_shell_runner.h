@@ -14,13 +14,17 @@ namespace karvent {
 
 class RecordingShellRunner : public ShellRunner {
  public:
-  int run(const std::string& text) override {
+  int run(const std::string& text) override { return run_in("", text); }
+  int run_in(const std::string& directory, const std::string& text) override {
     commands.push_back(text);
+    directories.push_back(directory);
     if (effect) effect(text);
     return status ? status(text) : 0;
   }
 
   std::vector<std::string> commands;
+  // The working directory each of them ran in, beside it; empty for the catalogue's.
+  std::vector<std::string> directories;
   std::function<void(const std::string&)> effect;
   // The exit status of a text; every text works when it is not set.
   std::function<int(const std::string&)> status;
