@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <string_view>
 
 #include "base/fatal_error.h"
 
@@ -139,15 +142,41 @@ class DefaultSignalsAttributes {
   posix_spawnattr_t attributes_;
 };
 
+// The signals this process ignores, one bit for each (signal n is bit
+// n - 1), as the kernel lists them; all of them where it cannot tell.
+std::uint64_t ignored_signals() {
+  constexpr std::uint64_t kAll = ~std::uint64_t{0};
+  const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return kAll;
+  char buffer[4096];
+  const ssize_t got = ::read(fd, buffer, sizeof buffer);
+  ::close(fd);
+  if (got <= 0) return kAll;
+  const std::string_view status(buffer, static_cast<std::size_t>(got));
+  constexpr std::string_view kLine = "\nSigIgn:\t";
+  const std::size_t at = status.find(kLine);
+  std::uint64_t ignored = kAll;
+  if (at == std::string_view::npos ||
+      std::from_chars(status.data() + at + kLine.size(), status.data() + status.size(), ignored, 16).ec !=
+          std::errc()) {
+    return kAll;
+  }
+  return ignored;
+}
+
 // What exec keeps of this process's signals is what a child must not get:
-// the signals ignored (a handler is reset by exec itself) and the mask.
+// the signals ignored (a handler is reset by exec itself) and the mask. Only
+// the signals ignored are set, as the kernel lists them, and not each of the
+// 64 in turn, which would cost a program start more than the listing does.
 void set_signals_as_for_a_child() {
+  const std::uint64_t ignored = ignored_signals();
   struct sigaction to_default {};
   to_default.sa_handler = SIG_DFL;
   sigemptyset(&to_default.sa_mask);
+  static_assert(NSIG - 1 <= 64, "one bit for each signal");
   for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
     if (signal_number == SIGKILL || signal_number == SIGSTOP) continue;
-    sigaction(signal_number, &to_default, nullptr);
+    if ((ignored >> (signal_number - 1) & 1) != 0) sigaction(signal_number, &to_default, nullptr);
   }
   sigset_t none;
   sigemptyset(&none);
