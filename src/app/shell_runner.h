@@ -25,7 +25,8 @@ class ShellRunner {
   virtual int run(const std::string& text) = 0;
   // The same, with the interpreter's working directory set to `directory`
   // (the catalogue's own stays as it is): the text's relative names are
-  // then names in that directory.
+  // then names in that directory. A directory that cannot be entered fails
+  // the start as an interpreter that cannot be started does.
   virtual int run_in(const std::string& directory, const std::string& text) = 0;
 };
 

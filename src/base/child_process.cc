@@ -165,9 +165,10 @@ std::uint64_t ignored_signals() {
 }
 
 // What exec keeps of this process's signals is what a child must not get:
-// the signals ignored (a handler is reset by exec itself) and the mask. Only
-// the signals ignored are set, as the kernel lists them, and not each of the
-// 64 in turn, which would cost a program start more than the listing does.
+// the signals ignored (a handler is reset by exec itself) and the mask. The
+// kernel lists the ignored ones, so only they are set back: one read in
+// place of a call for each of the 64. (Where system calls are as dear as
+// on a virtual machine, the read takes about as long as the calls did.)
 void set_signals_as_for_a_child() {
   const std::uint64_t ignored = ignored_signals();
   struct sigaction to_default {};
