@@ -24,12 +24,6 @@
 namespace karvent::bench {
 namespace {
 
-class NoShell : public ShellRunner {
- public:
-  int run(const std::string&) override { return 0; }
-  int run_in(const std::string&, const std::string&) override { return 0; }
-};
-
 // Typed replies for the real console: a pipe the benchmark fills before each
 // command reads them.
 class ReplyPipe {

@@ -128,12 +128,6 @@ double f_milliseconds(Program& program, ScreenModel& screen) {
   return (end - start) * 1000;
 }
 
-class NoShell : public ShellRunner {
- public:
-  int run(const std::string&) override { return 0; }
-  int run_in(const std::string&, const std::string&) override { return 0; }
-};
-
 void report_find(const fs::path& build, size_t text_size, int rounds) {
   ScratchDirectory scratch("find");
   make_catalogue(scratch.path(), text_size);

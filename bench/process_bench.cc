@@ -19,7 +19,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -102,14 +104,15 @@ Medians side_by_side(const Run& first, const Run& second, int rounds) {
 }
 
 void report(const std::string& name, const Medians& medians, double goal) {
-  const std::string value = fixed(medians.ratio(), 2) + " x (" + fixed(medians.first, 3) + " / " +
-                            fixed(medians.second, 3) + " ms)";
-  print_figure(name, value, goal > 0 ? "goal " + fixed(goal, 1) + " x" : "", goal > 0 ? meets_goal(medians.ratio(), goal) : "");
+  const std::string value =
+      fixed(medians.ratio(), 2) + " x (" + fixed(medians.first, 3) + " / " + fixed(medians.second, 3) + " ms)";
+  // 1.05 with both its decimals, 1.1 and 2.0 with one.
+  const int decimals = std::round(goal * 10) == goal * 10 ? 1 : 2;
+  print_figure(name, value, goal > 0 ? "goal " + fixed(goal, decimals) + " x" : "",
+               goal > 0 ? meets_goal(medians.ratio(), goal) : "");
 }
 
-bool on_path(const std::string& program) {
-  return run_quietly({"sh", "-c", "command -v " + program}) == 0;
-}
+bool on_path(const std::string& program) { return run_quietly({"sh", "-c", "command -v " + program}) == 0; }
 
 struct Instructions {
   long long total = 0;
@@ -213,6 +216,43 @@ std::string program_on_path(const std::string& program) {
   return path;
 }
 
+// The names of the system calls a go-between makes from its start to the
+// exec of `program`, as strace lists them; empty where strace could not run.
+std::vector<std::string> calls_before_exec(const Run& run, const std::string& program,
+                                           const std::filesystem::path& scratch) {
+  const std::string listing = (scratch / "strace.out").string();
+  std::vector<std::string> strace{"strace", "-o", listing};
+  strace.insert(strace.end(), run.arguments.begin(), run.arguments.end());
+  if (run_quietly(strace) != 0) return {};
+  std::vector<std::string> names;
+  std::ifstream lines(listing);
+  std::string line;
+  std::getline(lines, line);  // its own exec
+  while (std::getline(lines, line) && !line.starts_with("execve(\"" + program + "\"")) {
+    names.push_back(line.substr(0, line.find('(')));
+  }
+  std::filesystem::remove(listing);
+  return names;
+}
+
+// Counts that do not drift: what karvent-cmd does before it becomes the
+// program, beside what the floor does.
+void report_calls_before_exec(const Run& handed_on, const Run& floor, const std::string& program,
+                              const std::filesystem::path& scratch) {
+  const std::vector<std::string> ours = calls_before_exec(handed_on, program, scratch);
+  const std::vector<std::string> floors = calls_before_exec(floor, program, scratch);
+  if (ours.empty() || floors.empty()) {
+    print_note("strace could not run: no count of the system calls before the exec");
+    return;
+  }
+  const auto signal_calls = std::count_if(ours.begin(), ours.end(), [](const std::string& name) {
+    return name == "rt_sigaction" || name == "rt_sigprocmask";
+  });
+  print_figure("system calls before it becomes unzip (strace)",
+               std::to_string(ours.size()) + " / " + std::to_string(floors.size()) + " the floor's");
+  print_figure("  of them rt_sigaction and rt_sigprocmask", std::to_string(signal_calls));
+}
+
 Run interpreter_run(const std::filesystem::path& build, const std::string& text) {
   return Run{{(build / "karvent-cmd").string(), "/C", text}};
 }
@@ -243,16 +283,23 @@ void report_interpreter(const std::filesystem::path& build, int rounds) {
          side_by_side(interpreter_run(build, extract), shell_run(extract), rounds), 0);
   print_note("a plain program is started by karvent-cmd itself; sh -c stands for the way it went before");
 
-  // A program handed on, against the same program started directly.
+  // A program handed on, against the same program started directly, and
+  // against the floor of any go-between: a static program that only execs it.
   const std::string unzip = program_on_path("unzip");
   const Run unzip_directly{{unzip, "-l", "arch.zip"}};
+  const Run handed_on = interpreter_run(build, "unzip -l arch.zip");
+  const Run exec_only{{(build / "bench_exec_program").string(), unzip, "-l", "arch.zip"}};
   report("handed on: unzip -l arch.zip  against  unzip started directly",
-         side_by_side(interpreter_run(build, "unzip -l arch.zip"), unzip_directly, rounds), 1.1);
+         side_by_side(handed_on, unzip_directly, rounds), 0);
   report("  the same through sh -c, as it went before",
          side_by_side(shell_run("unzip -l arch.zip"), unzip_directly, rounds), 0);
-  print_note("the floor of any go-between, a static program that only execs unzip:");
-  const Run exec_only{{(build / "bench_exec_program").string(), unzip, "-l", "arch.zip"}};
-  report("  exec only", side_by_side(exec_only, unzip_directly, rounds), 0);
+  report("  the floor, a static program that only execs unzip", side_by_side(exec_only, unzip_directly, rounds), 0);
+  // Within 5 % of the floor: three times the pairs, for a median that
+  // holds still to a percent or two.
+  report("handed on: unzip -l arch.zip  against  the floor", side_by_side(handed_on, exec_only, 3 * rounds), 1.05);
+  print_note(std::to_string(3 * rounds) + " pairs");
+  if (std::getenv("KARVENT_BENCH_NO_STRACE") == nullptr)
+    report_calls_before_exec(handed_on, exec_only, unzip, scratch.path());
   if (!on_path("valgrind")) return;
   del.before();
   const Instructions interpreter_counted = instructions_of(del.arguments, scratch.path());

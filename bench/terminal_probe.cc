@@ -44,12 +44,6 @@ constexpr int kLargestWrite = 3000;
 constexpr double kFloorGoal = 1.15;              // bytes of a redraw against its floor
 constexpr int kSearchedRecords = kCapacity - 1;  // a search over all, less one over entry 1 alone
 
-class NoShell : public ShellRunner {
- public:
-  int run(const std::string&) override { return 0; }
-  int run_in(const std::string&, const std::string&) override { return 0; }
-};
-
 // A pseudo-terminal whose far end types the replies, as a person would: the
 // terminal echoes them, not the program, so the program's output holds only
 // what it draws.

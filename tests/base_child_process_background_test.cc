@@ -28,8 +28,10 @@ int job_running_a_child(int terminal) {
   tcsetattr(terminal, TCSANOW, &modes);
   std::raise(SIGSTOP);
   for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(terminal, fd);
-  const ChildOutcome outcome = run_child({"/bin/sh", "-c", "echo written; echo also >&2; read line; exit 3"},
-                                         ChildStreams::kOffABackgroundTerminal);
+  const ChildOutcome outcome =
+      run_child({.arguments = {"/bin/sh", "-c", "echo written; echo also >&2; read line; exit 3"},
+                 .streams = ChildStreams::kOffABackgroundTerminal,
+                 .keyboard_signals_to_child = true});
   if (outcome.spawn_error != 0) return 4;
   return exit_status_of(outcome.wait_status) == 3 ? 0 : 5;
 }

@@ -11,11 +11,20 @@
 #include <string_view>
 #include <vector>
 
+#include "app/shell_runner.h"
+
 namespace karvent {
 struct Program;
 }
 
 namespace karvent::bench {
+
+// For measuring what runs no command text.
+class NoShell : public ShellRunner {
+ public:
+  int run(const std::string&) override { return 0; }
+  int run_in(const std::string&, const std::string&) override { return 0; }
+};
 
 // The configuration the measurements run with: the given editor, a pager
 // that shows nothing, zip and unzip, and data_directory as directory 1.

@@ -23,14 +23,16 @@ class ShellRunner {
   // result, as a DOS errorlevel, or the status of what it handed to sh), and
   // 128 + the signal number when a signal ended it.
   virtual int run(const std::string& text) = 0;
-  // The same, with the command's working directory `directory` (a folder
-  // of the catalogue's own, where a text is extracted to be looked at).
+  // The same, with the interpreter's working directory set to `directory`
+  // (the catalogue's own stays as it is): the text's relative names are
+  // then names in that directory. A directory that cannot be entered fails
+  // the start as an interpreter that cannot be started does.
   virtual int run_in(const std::string& directory, const std::string& text) = 0;
 };
 
-// Starts the interpreter with posix_spawn. While the child runs the program
-// ignores SIGINT and SIGQUIT, so Ctrl+C stops the child and not the
-// catalogue; the child gets the default dispositions. Started while the
+// Starts the interpreter as a child process (base/child_process.h). While
+// the child runs the program ignores SIGINT and SIGQUIT, so Ctrl+C stops
+// the child and not the catalogue; the child gets the default dispositions. Started while the
 // catalogue is in the background of its terminal (asked to end while
 // stopped), the child gets /dev/null in place of that terminal (see
 // ChildStreams::kOffABackgroundTerminal). A spawn that fails

@@ -15,7 +15,6 @@
 
 #include "base/child_process.h"
 #include "base/files.h"
-#include "cmd/shell.h"
 #include "cmd/words.h"
 
 namespace karvent::cmd {
@@ -63,9 +62,8 @@ std::string reason(int error) {
   return std::strerror(error);
 }
 
-int report(std::ostream& err, const std::string& name, int error, int status) {
-  err << "karvent-cmd: " << name << ": " << reason(error) << '\n';
-  return status;
+DirectOutcome report(const std::string& name, int error, int status) {
+  return {true, status, "karvent-cmd: " + name + ": " + reason(error) + "\n"};
 }
 
 // sh gives its children PWD naming the working directory: it keeps an
@@ -84,28 +82,21 @@ void export_working_directory() {
 
 // A start that failed: the status and message sh gives for the failures it
 // names (not found 127, not runnable 126); anything else is sh's to tell.
-DirectOutcome failed_start(const std::string& name, int error, std::ostream& err) {
-  if (error == ENOENT || error == ENOTDIR) return {true, report(err, name, error, 127)};
-  if (error == EACCES) return {true, report(err, name, error, 126)};
+DirectOutcome failed_start(const std::string& name, int error) {
+  if (error == ENOENT || error == ENOTDIR) return report(name, error, 127);
+  if (error == EACCES) return report(name, error, 126);
   // ENOEXEC above all: sh runs a text file without #! itself, but refuses
   // one whose first line holds control bytes; only sh knows its rules.
-  return {false, 0};
+  return {};
 }
 
 // What sh prints when the program it waited for was ended by a signal: its
 // name, but for Ctrl+C and a closed pipe, which need no word.
-void tell_of_signal(int wait_status, std::ostream& err) {
-  if (!WIFSIGNALED(wait_status)) return;
+std::string told_of_signal(int wait_status) {
+  if (!WIFSIGNALED(wait_status)) return "";
   const int signal_number = WTERMSIG(wait_status);
-  if (signal_number == SIGINT || signal_number == SIGPIPE) return;
-  err << ::strsignal(signal_number) << (WCOREDUMP(wait_status) ? " (core dumped)" : "") << '\n';
-}
-
-std::vector<char*> argv_of(std::vector<std::string>& words) {
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  return argv;
+  if (signal_number == SIGINT || signal_number == SIGPIPE) return "";
+  return std::string(::strsignal(signal_number)) + (WCOREDUMP(wait_status) ? " (core dumped)" : "") + "\n";
 }
 
 }  // namespace
@@ -138,25 +129,21 @@ ProgramSearch search_program(const std::string& name) {
   }
 }
 
-DirectOutcome run_direct_and_wait(const std::vector<std::string>& words, std::ostream& err) {
+DirectOutcome run_direct_and_wait(const std::vector<std::string>& words) {
   const ProgramSearch found = search_program(words[0]);
-  if (found.path.empty()) return {true, report(err, words[0], found.error, 127)};
+  if (found.path.empty()) return report(words[0], found.error, 127);
   export_working_directory();
-  const ChildOutcome outcome = run_program_at(found.path, words);
-  if (outcome.spawn_error != 0) return failed_start(words[0], outcome.spawn_error, err);
-  tell_of_signal(outcome.wait_status, err);
-  return {true, exit_status_of(outcome.wait_status)};
+  const ChildOutcome outcome =
+      run_child({.arguments = words, .program = found.path, .keyboard_signals_to_child = true});
+  if (outcome.spawn_error != 0) return failed_start(words[0], outcome.spawn_error);
+  return {true, exit_status_of(outcome.wait_status), told_of_signal(outcome.wait_status)};
 }
 
-DirectOutcome become_direct(const std::vector<std::string>& words, std::ostream& err) {
+DirectOutcome become_direct(const std::vector<std::string>& words) {
   const ProgramSearch found = search_program(words[0]);
-  if (found.path.empty()) return {true, report(err, words[0], found.error, 127)};
+  if (found.path.empty()) return report(words[0], found.error, 127);
   export_working_directory();
-  std::vector<std::string> arguments = words;
-  const std::vector<char*> argv = argv_of(arguments);
-  set_signals_as_for_a_child();
-  ::execv(found.path.c_str(), argv.data());
-  return failed_start(words[0], errno, err);
+  return failed_start(words[0], exec_in_place({.arguments = words, .program = found.path}));
 }
 
 }  // namespace karvent::cmd

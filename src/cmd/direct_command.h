@@ -8,7 +8,6 @@
 #pragma once
 
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,19 +31,20 @@ ProgramSearch search_program(const std::string& name);
 struct DirectOutcome {
   bool started = false;  // false: the text is sh's after all (see hand_back)
   int status = 0;
+  std::string message;  // what sh would write on its standard error, for the caller to write there
 };
 
-// Starts the words and waits; a signal that ended the program is told on
-// `err` as sh tells it. `started` is false where only sh can tell
+// Starts the words and waits; a signal that ended the program is told in
+// `message` as sh tells it. `started` is false where only sh can tell
 // what happens (the file is not a program, a script without #! for one):
 // the caller hands the text to sh as it stands.
-DirectOutcome run_direct_and_wait(const std::vector<std::string>& words, std::ostream& err);
+DirectOutcome run_direct_and_wait(const std::vector<std::string>& words);
 
 // Becomes the program in place of this process, for a text that nothing
 // follows: the caller sees the program's own end, a signal that ended it
 // included (sh would have waited, told of the signal and exited with
-// 128 + its number). Returns only when it could not: `started` false as above, or the
-// status and message sh would give.
-DirectOutcome become_direct(const std::vector<std::string>& words, std::ostream& err);
+// 128 + its number). Returns only when it could not: `started` false as
+// above, or the status and message sh would give.
+DirectOutcome become_direct(const std::vector<std::string>& words);
 
 }  // namespace karvent::cmd

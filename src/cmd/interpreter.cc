@@ -8,6 +8,7 @@
 #include "base/files.h"
 #include "cmd/direct_command.h"
 #include "cmd/shell.h"
+#include "cmd/standard_streams.h"
 #include "cmd/words.h"
 
 namespace karvent::cmd {
@@ -40,8 +41,8 @@ int Interpreter::hand_to_shell(std::string_view text) {
   // A plain program and its arguments is started here: a shell in between
   // would cost a second program start for each command text.
   if (const std::optional<std::vector<std::string>> words = simple_command_words(text)) {
-    const DirectOutcome outcome =
-        nothing_follows_ ? become_direct(*words, session_.err) : run_direct_and_wait(*words, session_.err);
+    const DirectOutcome outcome = nothing_follows_ ? become_direct(*words) : run_direct_and_wait(*words);
+    session_.err << outcome.message;
     if (outcome.started) return outcome.status;
   }
   if (nothing_follows_) return become_sh(std::string(text), session_.err);
@@ -57,6 +58,17 @@ int Interpreter::run_session(std::istream& in) {
     status = run_line(line);
   }
   return status;
+}
+
+std::optional<int> become_program(std::string_view line) {
+  const std::vector<Word> words = split_words(rest_from(line, 0));
+  if (words.empty() || find_builtin(words[0].text) != nullptr) return std::nullopt;
+  const std::optional<std::vector<std::string>> program = simple_command_words(line);
+  if (!program) return std::nullopt;
+  const DirectOutcome outcome = become_direct(*program);
+  if (!outcome.started) return std::nullopt;
+  standard_error() << outcome.message;
+  return outcome.status;
 }
 
 std::string prompt_text() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -37,6 +38,16 @@ class Interpreter {
   Session session_;
   bool nothing_follows_ = false;  // the line being run is the last
 };
+
+// Becomes the program that `line` names, where the line is a plain program
+// and its arguments (no built-in, nothing for sh to do but start it) and
+// nothing follows it (karvent-cmd /C), before the interpreter or any stream
+// is made: making them would cost the program's start as much again as
+// all else karvent-cmd does before it. Returns nullopt where the line is
+// not such a program or only sh can tell how to start it (the interpreter
+// runs it then), or the status of a program that could not be started,
+// its message written on standard_error().
+std::optional<int> become_program(std::string_view line);
 
 // The prompt: the working directory followed by "> ".
 std::string prompt_text();

@@ -5,14 +5,19 @@
 #include <unistd.h>
 
 #include <exception>
-#include <iostream>
+#include <optional>
 #include <string>
 
 #include "base/dos_names.h"
 #include "base/version.h"
 #include "cmd/interpreter.h"
+#include "cmd/standard_streams.h"
 
 namespace {
+
+using karvent::cmd::standard_error;
+using karvent::cmd::standard_input;
+using karvent::cmd::standard_output;
 
 constexpr const char* kUsage =
     "Usage: karvent-cmd                read command lines from standard input\n"
@@ -24,14 +29,14 @@ constexpr const char* kUsage =
 // The text of --help or --version, with exit status 1 where it could not
 // be written (a full disk, a closed pipe).
 int print_text(const std::string& text) {
-  std::cout << text << std::flush;
-  if (std::cout) return 0;
-  std::cerr << "karvent-cmd: standard output could not be written\n";
+  standard_output() << text << std::flush;
+  if (standard_output()) return 0;
+  standard_error() << "karvent-cmd: standard output could not be written\n";
   return 1;
 }
 
 int usage_error(const std::string& problem) {
-  std::cerr << "karvent-cmd: " << problem << "\n" << kUsage;
+  standard_error() << "karvent-cmd: " << problem << "\n" << kUsage;
   return 2;
 }
 
@@ -46,11 +51,11 @@ std::string command_text(int argc, char** argv) {
 }
 
 int run(int argc, char** argv) {
-  karvent::cmd::Interpreter interpreter(std::cout, std::cerr);
   if (argc == 1) {
-    const int status = interpreter.run_session(std::cin);
+    karvent::cmd::Interpreter interpreter(standard_output(), standard_error());
+    const int status = interpreter.run_session(standard_input());
     // Ctrl+D leaves the cursor after the prompt: end that line.
-    if (!interpreter.exit_requested() && ::isatty(STDIN_FILENO)) std::cout << '\n';
+    if (!interpreter.exit_requested() && ::isatty(STDIN_FILENO)) standard_output() << '\n';
     return status;
   }
   const std::string option = argv[1];
@@ -60,18 +65,19 @@ int run(int argc, char** argv) {
   if (help) return print_text(kUsage);
   if (version) return print_text("karvent-cmd " + std::string(karvent::kVersion) + "\n");
   if (!karvent::equals_ignoring_case(option, "/C")) return usage_error("unknown argument: " + option);
-  return interpreter.run_last_line(command_text(argc, argv));
+  const std::string text = command_text(argc, argv);
+  if (const std::optional<int> status = karvent::cmd::become_program(text)) return *status;
+  karvent::cmd::Interpreter interpreter(standard_output(), standard_error());
+  return interpreter.run_last_line(text);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   try {
-    const int status = run(argc, argv);
-    std::cout.flush();
-    return status;
+    return run(argc, argv);
   } catch (const std::exception& failure) {
-    std::cerr << "karvent-cmd: " << failure.what() << '\n';
+    standard_error() << "karvent-cmd: " << failure.what() << '\n';
     return 1;
   }
 }

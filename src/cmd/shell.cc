@@ -1,23 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "cmd/shell.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
 #include <cstring>
 
 #include "base/child_process.h"
 
 namespace karvent::cmd {
 
-using karvent::ChildOutcome;
-using karvent::exit_status_of;
-using karvent::run_child;
-
 int run_sh_and_wait(const std::string& text, std::ostream& err) {
-  const ChildOutcome outcome = run_child({"/bin/sh", "-c", text});
+  const ChildOutcome outcome = run_child({.arguments = {"/bin/sh", "-c", text}, .keyboard_signals_to_child = true});
   if (outcome.spawn_error != 0) {
     err << "karvent-cmd: cannot run /bin/sh: " << std::strerror(outcome.spawn_error) << '\n';
     return 127;
@@ -25,20 +16,9 @@ int run_sh_and_wait(const std::string& text, std::ostream& err) {
   return exit_status_of(outcome.wait_status);
 }
 
-void set_signals_as_for_a_child() {
-  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-    if (signal_number == SIGKILL || signal_number == SIGSTOP) continue;
-    std::signal(signal_number, SIG_DFL);
-  }
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
 int become_sh(const std::string& text, std::ostream& err) {
-  set_signals_as_for_a_child();
-  ::execl("/bin/sh", "sh", "-c", text.c_str(), static_cast<char*>(nullptr));
-  err << "karvent-cmd: cannot run /bin/sh: " << std::strerror(errno) << '\n';
+  const int error = exec_in_place({.arguments = {"sh", "-c", text}, .program = "/bin/sh"});
+  err << "karvent-cmd: cannot run /bin/sh: " << std::strerror(error) << '\n';
   return 127;
 }
 

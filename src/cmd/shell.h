@@ -19,9 +19,4 @@ int run_sh_and_wait(const std::string& text, std::ostream& err);
 // started: 127, the reason gone to `err`.
 int become_sh(const std::string& text, std::ostream& err);
 
-// Before this process becomes another program: every signal at its default
-// disposition and none blocked, as for a child, whatever this program was
-// started with.
-void set_signals_as_for_a_child();
-
 }  // namespace karvent::cmd

@@ -4,12 +4,12 @@
 // output kept off the report (or read, for unzip -p).
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "base/child_process.h"
 
 namespace karvent {
 
@@ -36,8 +36,8 @@ void run_tool(const ToolRun& run);
 // A tool whose standard output is read as it writes it.
 class ToolOutput {
  public:
+  // A tool not finished is ended (SIGTERM) with it.
   explicit ToolOutput(ToolRun run);
-  ~ToolOutput();
   ToolOutput(const ToolOutput&) = delete;
   ToolOutput& operator=(const ToolOutput&) = delete;
 
@@ -49,8 +49,7 @@ class ToolOutput {
 
  private:
   ToolRun run_;
-  pid_t pid_ = -1;
-  int fd_ = -1;
+  ChildProcess tool_;
 };
 
 }  // namespace karvent

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -27,7 +28,10 @@ struct Outcome {
   bool timed_out = false;
 };
 
-enum class Interrupts { kInherited, kIgnored };
+// What karvent-cmd is started with: SIGINT as the test has it, SIGINT
+// ignored (as by the catalogue while its child runs), or every signal
+// ignored and blocked.
+enum class Interrupts { kInherited, kIgnored, kEverySignalIgnoredAndBlocked };
 
 void read_available(int& fd, std::string& into) {
   char buffer[4096];
@@ -78,6 +82,12 @@ Outcome run_words(const std::string& dir, std::vector<std::string> words, const 
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
     ::signal(SIGPIPE, SIG_DFL);
     ::signal(SIGINT, interrupts == Interrupts::kIgnored ? SIG_IGN : SIG_DFL);
+    if (interrupts == Interrupts::kEverySignalIgnoredAndBlocked) {
+      for (int signal_number = 1; signal_number < NSIG; ++signal_number) ::signal(signal_number, SIG_IGN);
+      sigset_t all;
+      sigfillset(&all);
+      ::sigprocmask(SIG_SETMASK, &all, nullptr);
+    }
     for (const std::string& change : environment) {
       const std::size_t equals = change.find('=');
       if (equals == std::string::npos) {
@@ -267,6 +277,38 @@ TEST_F(KarventCmd, ShellGetsDefaultInterruptEvenWhenItWasIgnored) {
   const Outcome outcome = run_program(root_, {"/C", "kill -INT $$; echo survived"}, "", Interrupts::kIgnored);
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(outcome.status, 128 + SIGINT);
+}
+
+// A line of /proc/PID/status that is a mask of signals, as "SigIgn".
+std::uint64_t signal_mask(const std::string& status, const std::string& name) {
+  const std::size_t at = status.find("\n" + name + ":\t");
+  if (at == std::string::npos) return ~std::uint64_t{0};
+  return std::stoull(status.substr(at + name.size() + 3, 16), nullptr, 16);
+}
+
+// Whatever karvent-cmd was started with, what it starts has every signal at
+// its default and none blocked, in each of the ways it starts a program.
+// (The C library's own two, 32 and 33, its posix_spawn leaves ignored: no
+// program of it can set or see them.)
+TEST_F(KarventCmd, ProgramsGetEverySignalAtItsDefaultWhateverItWasStartedWith) {
+  constexpr std::uint64_t kTheLibrarysOwn = std::uint64_t{3} << 31;
+  const struct {
+    const char* way;
+    std::vector<std::string> arguments;
+    std::string input;
+  } ways[] = {
+      {"in place of karvent-cmd", {"/C", "cat /proc/self/status"}, ""},
+      {"by sh in its place", {"/C", "cat /proc/self/status; true"}, ""},
+      {"started and waited for", {}, "cat /proc/self/status\n"},
+      {"by sh, started and waited for", {}, "cat /proc/self/status; true\n"},
+  };
+  for (const auto& c : ways) {
+    const Outcome outcome = run_program(root_, c.arguments, c.input, Interrupts::kEverySignalIgnoredAndBlocked);
+    SCOPED_TRACE(c.way);
+    ASSERT_NE(outcome.out.find("Name:\tcat\n"), std::string::npos) << outcome.out << outcome.err;
+    EXPECT_EQ(signal_mask(outcome.out, "SigIgn") & ~kTheLibrarysOwn, 0U);
+    EXPECT_EQ(signal_mask(outcome.out, "SigBlk"), 0U);
+  }
 }
 
 TEST_F(KarventCmd, BuiltinOutputComesBeforeTheShellsInASession) {

@@ -14,27 +14,24 @@ namespace karvent {
 
 class RecordingShellRunner : public ShellRunner {
  public:
-  int run(const std::string& text) override {
-    commands.push_back(text);
-    directories.emplace_back();
-    if (effect) effect(text);
-    return status ? status(text) : 0;
-  }
-  // The text is recorded as run() records it; `directories` says where.
+  int run(const std::string& text) override { return run_in("", text); }
   int run_in(const std::string& directory, const std::string& text) override {
     commands.push_back(text);
     directories.push_back(directory);
-    if (effect_in) return effect_in(directory, text);
-    return 1;
+    if (!directory.empty() && effect_in) return effect_in(directory, text);
+    if (effect) effect(text);
+    return status ? status(text) : 0;
   }
 
   std::vector<std::string> commands;
-  std::vector<std::string> directories;  // beside each command: "" for the working directory
-  // What a text run in another directory does, and its exit status.
-  std::function<int(const std::string&, const std::string&)> effect_in;
+  // The working directory each of them ran in, beside it; empty for the catalogue's.
+  std::vector<std::string> directories;
   std::function<void(const std::string&)> effect;
   // The exit status of a text; every text works when it is not set.
   std::function<int(const std::string&)> status;
+  // What a text run in another directory does, and its exit status, where
+  // it is set; otherwise such a text acts as `effect` and `status` say.
+  std::function<int(const std::string&, const std::string&)> effect_in;
 };
 
 }  // namespace karvent
