@@ -14,8 +14,8 @@
 #include <string>
 
 #include "app/command_loop.h"
-#include "app/program.h"
-#include "index/initialise_index.h"
+#include "catalogue/program.h"
+#include "entries/initialise_index.h"
 #include "screen/terminal_console.h"
 #include "search/description_search.h"
 #include "support/bench_support.h"

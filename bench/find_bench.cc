@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "search/find_in_texts.h"
 #include "support/bench_support.h"
 #include "support/screen_model.h"

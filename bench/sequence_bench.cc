@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/program.h"
-#include "app/shell_runner.h"
+#include "catalogue/program.h"
+#include "catalogue/shell_runner.h"
 #include "entries/entry_commands.h"
 #include "entries/record_undo.h"
 #include "entries/unstored_texts.h"

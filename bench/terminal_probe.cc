@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "app/command_loop.h"
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "base/cp437.h"
-#include "index/initialise_index.h"
+#include "entries/initialise_index.h"
 #include "screen/terminal_console.h"
 #include "search/description_search.h"
 #include "support/bench_support.h"

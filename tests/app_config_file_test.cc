@@ -5,7 +5,7 @@
 
 using namespace std::string_literals;
 
-#include "app/config_file.h"
+#include "catalogue/config_file.h"
 #include "base/fatal_error.h"
 #include "support/fatal_error_number.h"
 #include "support/temp_dir.h"

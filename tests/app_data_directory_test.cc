@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/data_directory.h"
+#include "catalogue/data_directory.h"
 #include "app/data_directory_switch.h"
 #include "app/program_run.h"
 #include "base/cp437.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "app/program_run.h"
 #include "base/fatal_error.h"
 #include "support/lock_holder.h"

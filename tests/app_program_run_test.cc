@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "app/program_run.h"
 #include "base/fatal_error.h"
 #include "support/fatal_error_number.h"

@@ -18,10 +18,10 @@
 #include <sstream>
 #include <string>
 
-#include "app/config_file.h"
-#include "app/program.h"
+#include "catalogue/config_file.h"
+#include "catalogue/program.h"
 #include "app/program_run.h"
-#include "app/working_directory_lock.h"
+#include "catalogue/working_directory_lock.h"
 #include "base/fatal_error.h"
 #include "setup/from_dos.h"
 #include "setup/init_catalogue.h"

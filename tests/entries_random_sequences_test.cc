@@ -32,8 +32,8 @@
 
 #include "app/data_directory_switch.h"
 #include "app/interrupted_commands.h"
-#include "app/program.h"
-#include "app/shell_runner.h"
+#include "catalogue/program.h"
+#include "catalogue/shell_runner.h"
 #include "entries/entry_commands.h"
 #include "entries/parked_texts.h"
 #include "entries/versions_folder.h"

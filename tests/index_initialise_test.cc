@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "base/fatal_error.h"
-#include "index/initialise_index.h"
+#include "entries/initialise_index.h"
 #include "support/catalogue_fixture.h"
 #include "support/fatal_error_number.h"
 #include "support/printed_text.h"

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "app/command_loop.h"
-#include "app/config_file.h"
-#include "app/program.h"
+#include "catalogue/config_file.h"
+#include "catalogue/program.h"
 #include "app/program_run.h"
 #include "base/fatal_error.h"
 #include "entries/entry_commands.h"
-#include "index/initialise_index.h"
+#include "entries/initialise_index.h"
 #include "support/catalogue_fixture.h"
 #include "support/fatal_error_number.h"
 #include "support/recording_shell_runner.h"

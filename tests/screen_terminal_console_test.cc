@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app/command_loop.h"
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "base/cp437.h"
 #include "screen/terminal_console.h"
 #include "support/catalogue_fixture.h"

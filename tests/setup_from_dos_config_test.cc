@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "app/config_file.h"
+#include "catalogue/config_file.h"
 #include "support/printed_text.h"
 #include "support/temp_dir.h"
 

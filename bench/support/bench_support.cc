@@ -15,7 +15,7 @@
 #include <stdexcept>
 
 #include "app/data_directory_switch.h"
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "index/index_file.h"
 
 extern char** environ;

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/shell_runner.h"
+#include "catalogue/shell_runner.h"
 
 namespace karvent {
 struct Program;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/config_file.h"
-#include "app/working_directory_lock.h"
+#include "catalogue/config_file.h"
+#include "catalogue/working_directory_lock.h"
 #include "base/cp437.h"
 #include "base/fatal_error.h"
 #include "base/file_descriptor.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/command_table.h"
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "base/ascii.h"
 #include "screen/list_page.h"
 #include "screen/prompts.h"

@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/command_table.h"
 
-#include <array>
-
 #include "app/data_directory_switch.h"
 #include "app/dos_command.h"
 #include "app/help_screen.h"
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "entries/entry_commands.h"
-#include "index/initialise_index.h"
 #include "screen/paging.h"
 #include "search/description_search.h"
 #include "search/find_in_texts.h"
@@ -18,7 +15,8 @@ namespace {
 
 void quit(Program& program) { program.quit = true; }
 
-constexpr std::array<Command, 18> kCommands = {{
+// The table counts itself: a command is its file and one line here.
+constexpr Command kCommands[] = {
     {"D", page_down},
     {"U", page_up},
     {"N", choose_first_shown_number},
@@ -38,7 +36,7 @@ constexpr std::array<Command, 18> kCommands = {{
     {"Q", quit},
     // Beyond the commands of the prompt and the help screen: finds a word in the texts.
     {"F", find_in_texts},
-}};
+};
 
 }  // namespace
 

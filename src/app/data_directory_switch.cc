@@ -6,9 +6,9 @@
 #include <string>
 
 #include "app/command_loop.h"
-#include "app/data_directory.h"
+#include "catalogue/data_directory.h"
 #include "app/interrupted_commands.h"
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "base/ascii.h"
 #include "base/fatal_error.h"
 #include "base/own_files.h"

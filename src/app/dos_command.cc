@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "entries/shell_forms.h"
 #include "screen/prompts.h"
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "screen/prompts.h"
 
 namespace karvent {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/data_directory.h"
+#include "catalogue/data_directory.h"
 #include "app/data_directory_switch.h"
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "base/cp437.h"
 #include "base/files.h"
 #include "base/own_files.h"

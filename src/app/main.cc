@@ -11,9 +11,9 @@
 
 #include "app/catalogue_queries.h"
 #include "app/command_line.h"
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "app/program_run.h"
-#include "app/shell_runner.h"
+#include "catalogue/shell_runner.h"
 #include "base/fatal_error.h"
 #include "base/fd_stream.h"
 #include "base/files.h"

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "app/command_loop.h"
-#include "app/config_file.h"
+#include "catalogue/config_file.h"
 #include "app/data_directory_switch.h"
 #include "app/interrupted_commands.h"
-#include "app/program.h"
-#include "app/working_directory_lock.h"
+#include "catalogue/program.h"
+#include "catalogue/working_directory_lock.h"
 #include "base/cp437.h"
 #include "base/own_files.h"
 #include "base/version.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "entries/journal_replay.h"
 #include "entries/member_checks.h"
 #include "entries/sequence_failures.h"

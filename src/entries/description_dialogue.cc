@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "entries/description_dialogue.h"
 
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "index/index_file.h"
 #include "screen/prompts.h"
 

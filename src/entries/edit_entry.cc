@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "base/crc32.h"
 #include "entries/description_dialogue.h"
 #include "entries/entry_commands.h"

@@ -14,5 +14,6 @@ void move_entry(Program& program);          // M   move_entry.cc
 void import_file(Program& program);         // I   import_file.cc
 void export_entry(Program& program);        // X   export_entry.cc
 void kill_entry(Program& program);          // K   kill_entry.cc
+void initialise_index(Program& program);    // SET initialise_index.cc
 
 }  // namespace karvent

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "entries/entry_commands.h"
 #include "entries/journal_replay.h"
 #include "entries/member_checks.h"

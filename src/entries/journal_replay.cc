@@ -13,7 +13,7 @@
 #include <optional>
 #include <system_error>
 
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "base/ascii.h"
 #include "base/cp437.h"
 #include "base/crc32.h"

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "base/cp437.h"
 #include "entries/sequence_failures.h"
 #include "entries/unstored_texts.h"

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "base/cp437.h"
 #include "base/dos_names.h"
 #include "base/files.h"
@@ -18,7 +18,7 @@
 #include "entries/journal.h"
 #include "entries/parked_texts.h"
 #include "entries/versions_folder.h"
-#include "index/initialise_index.h"
+#include "entries/initialise_index.h"
 #include "screen/prompts.h"
 
 namespace karvent {

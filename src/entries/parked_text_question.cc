@@ -4,7 +4,7 @@
 #include <ctime>
 #include <vector>
 
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "screen/prompts.h"
 #include "search/archive_members.h"
 

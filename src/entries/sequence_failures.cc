@@ -3,7 +3,7 @@
 
 #include <sys/stat.h>
 
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "screen/prompts.h"
 
 namespace karvent {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "entries/shell_forms.h"
 
-#include "app/program.h"
-#include "index/initialise_index.h"
+#include "catalogue/program.h"
+#include "entries/initialise_index.h"
 #include "screen/prompts.h"
 
 namespace karvent {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "entries/transaction.h"
 
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "base/cp437.h"
 #include "base/crc32.h"
 #include "entries/parked_texts.h"

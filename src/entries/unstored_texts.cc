@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "base/fatal_error.h"
 #include "base/whole_files.h"
 #include "entries/parked_texts.h"

@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "entries/description_dialogue.h"
 #include "entries/entry_commands.h"
 #include "entries/entry_number_prompt.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "entries/entry_commands.h"
 #include "entries/entry_number_prompt.h"
 #include "entries/journal_replay.h"

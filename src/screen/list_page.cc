@@ -7,7 +7,7 @@
 #include <array>
 #include <climits>
 
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "base/cp437.h"
 #include "base/files.h"
 #include "screen/prompts.h"

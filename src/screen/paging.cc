@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "screen/prompts.h"
 
 namespace karvent {

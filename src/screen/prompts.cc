@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app/program.h"
+#include "catalogue/program.h"
 
 namespace karvent {
 namespace {

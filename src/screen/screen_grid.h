@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "screen/console.h"
+#include "catalogue/console.h"
 
 namespace karvent {
 

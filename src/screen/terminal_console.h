@@ -80,7 +80,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/console.h"
+#include "catalogue/console.h"
 #include "screen/screen_grid.h"
 #include "screen/terminal_frame.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "base/cp437.h"
 #include "base/fitted_text.h"
 #include "screen/prompts.h"

@@ -15,8 +15,8 @@
 #include <system_error>
 #include <vector>
 
-#include "app/config_file.h"
-#include "app/data_directory.h"
+#include "catalogue/config_file.h"
+#include "catalogue/data_directory.h"
 #include "base/cp437.h"
 #include "base/dos_names.h"
 #include "base/fatal_error.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/data_directory.h"
+#include "catalogue/data_directory.h"
 
 namespace karvent {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/config_file.h"
+#include "catalogue/config_file.h"
 
 namespace karvent {
 

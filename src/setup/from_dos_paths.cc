@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/data_directory.h"
+#include "catalogue/data_directory.h"
 #include "base/ascii.h"
 #include "base/cp437.h"
 #include "base/dos_names.h"

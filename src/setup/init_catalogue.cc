@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/config_file.h"
-#include "app/program.h"
+#include "catalogue/config_file.h"
+#include "catalogue/program.h"
 #include "base/cp437.h"
 #include "base/fatal_error.h"
 #include "base/file_descriptor.h"
@@ -23,7 +23,7 @@
 #include "base/own_files.h"
 #include "base/whole_files.h"
 #include "index/index_file.h"
-#include "index/initialise_index.h"
+#include "entries/initialise_index.h"
 
 // How a run that is killed half-way stays harmless: the catalogue is six
 // names in the working directory (KARVENT.CFG and five data directories that

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "base/cp437.h"
 #include "fuzz_check.h"
 #include "screen/prompts.h"

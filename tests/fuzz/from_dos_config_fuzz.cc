@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/config_file.h"
+#include "catalogue/config_file.h"
 #include "base/cp437.h"
 #include "base/fatal_error.h"
 #include "fuzz_check.h"

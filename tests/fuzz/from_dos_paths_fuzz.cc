@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/data_directory.h"
+#include "catalogue/data_directory.h"
 #include "fuzz_check.h"
 #include "setup/from_dos_paths.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/data_directory.h"
+#include "catalogue/data_directory.h"
 #include "cmd/words.h"
 #include "entries/shell_forms.h"
 #include "fuzz_check.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/shell_runner.h"
-#include "screen/console.h"
+#include "catalogue/shell_runner.h"
+#include "catalogue/console.h"
 
 namespace karvent {
 

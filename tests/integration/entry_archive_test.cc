@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "app/data_directory_switch.h"
-#include "app/program.h"
-#include "app/shell_runner.h"
+#include "catalogue/program.h"
+#include "catalogue/shell_runner.h"
 #include "entries/entry_commands.h"
-#include "index/initialise_index.h"
+#include "entries/initialise_index.h"
 #include "support/same_index.h"
 #include "support/screen_model.h"
 #include "support/temp_dir.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/config_file.h"
-#include "index/initialise_index.h"
+#include "catalogue/config_file.h"
+#include "entries/initialise_index.h"
 #include "support/real_catalogue.h"
 
 namespace karvent {

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "app/program_run.h"
-#include "app/shell_runner.h"
+#include "catalogue/shell_runner.h"
 #include "entries/parked_texts.h"
 #include "support/screen_model.h"
 #include "search/text_archive.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The real shell runner and karvent-cmd: a text run in a given directory
 // names its files there, and the catalogue's own directory stays as it is.
-#include "app/shell_runner.h"
+#include "catalogue/shell_runner.h"
 
 #include <gtest/gtest.h>
 

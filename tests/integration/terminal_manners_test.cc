@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/config_file.h"
+#include "catalogue/config_file.h"
 #include "support/pseudo_terminal.h"
 #include "support/real_catalogue.h"
 

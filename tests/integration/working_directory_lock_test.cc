@@ -2,7 +2,7 @@
 // The real catalogue holds the working directory's lock file while it
 // runs, and only then: a second one started in the same working directory
 // ends with 70 naming the first, and every way out gives the lock up.
-#include "app/working_directory_lock.h"
+#include "catalogue/working_directory_lock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

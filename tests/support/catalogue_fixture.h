@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "support/recording_shell_runner.h"
 #include "support/screen_model.h"
 #include "support/temp_dir.h"

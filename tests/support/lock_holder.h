@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/working_directory_lock.h"
+#include "catalogue/working_directory_lock.h"
 
 namespace karvent {
 

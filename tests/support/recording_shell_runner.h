@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell_runner.h"
+#include "catalogue/shell_runner.h"
 
 namespace karvent {
 

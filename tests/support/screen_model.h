@@ -7,7 +7,7 @@
 #include <deque>
 #include <string>
 
-#include "screen/console.h"
+#include "catalogue/console.h"
 #include "screen/screen_grid.h"
 
 namespace karvent {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "index/initialise_index.h"
+#include "entries/initialise_index.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "app/program.h"
+#include "catalogue/program.h"
 #include "base/cp437.h"
 #include "base/fatal_error.h"
 #include "base/own_files.h"

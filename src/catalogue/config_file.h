@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/working_directory_lock.h"
+#include "catalogue/working_directory_lock.h"
 #include "base/own_files.h"
 
 namespace karvent {

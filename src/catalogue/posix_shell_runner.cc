@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/shell_runner.h"
+#include "catalogue/shell_runner.h"
 #include "base/child_process.h"
 #include "base/cp437.h"
 #include "base/fatal_error.h"

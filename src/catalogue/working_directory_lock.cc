@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/working_directory_lock.h"
+#include "catalogue/working_directory_lock.h"
 
 #include <fcntl.h>
 #include <unistd.h>

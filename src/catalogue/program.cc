@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/program.h"
+#include "catalogue/program.h"
 
 namespace karvent {
 

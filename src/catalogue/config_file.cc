@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/config_file.h"
+#include "catalogue/config_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,8 +13,6 @@
 #include "base/fatal_error.h"
 #include "base/files.h"
 #include "base/own_files.h"
-#include "screen/console.h"
-#include "screen/prompts.h"
 
 namespace karvent {
 namespace {

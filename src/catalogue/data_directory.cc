@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/data_directory.h"
+#include "catalogue/data_directory.h"
 
 #include <sys/stat.h>
 

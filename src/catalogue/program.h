@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/config_file.h"
-#include "app/shell_runner.h"
-#include "app/working_directory_lock.h"
+#include "catalogue/config_file.h"
+#include "catalogue/shell_runner.h"
+#include "catalogue/working_directory_lock.h"
 #include "base/own_files.h"
 #include "index/index_file.h"
-#include "screen/console.h"
+#include "catalogue/console.h"
 
 namespace karvent {
 
