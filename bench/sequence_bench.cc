@@ -117,9 +117,7 @@ class ArchiveCatalogue {
 
   double copy_once(SequenceTimes& times) {
     // The target must be inactive again for every copy.
-    program_.index.read(size_);
-    program_.index.set_not_used();
-    program_.index.write(size_);
+    program_.index.write_record(size_, IndexRecord::not_used());
     return run(copy_entry, {"1", std::to_string(size_)}, times);
   }
 
@@ -217,17 +215,17 @@ UndoCost measure_record_undo() {
   TimedShell unused_shell;
   Program program{screen, unused_shell};
   open_catalogue(program, scratch.path() / "data", 500);
-  program.index.set_not_used();
+  const IndexRecord record = IndexRecord::not_used();
   std::vector<double> plain;
   std::vector<double> kept;
   for (int round = 0; round < 5; ++round) {
     double start = milliseconds_now();
-    for (int k = 0; k < kWrites; ++k) program.index.write(1 + k % 999);
+    for (int k = 0; k < kWrites; ++k) program.index.write_record(1 + k % 999, record);
     plain.push_back((milliseconds_now() - start) * 1e3 / kWrites);
     start = milliseconds_now();
     for (int k = 0; k < kWrites; ++k) {
       RecordUndo undo(program.index);  // one per command, as E, C, M, I and K make it
-      undo.write(1 + k % 999);
+      undo.write(1 + k % 999, record);
     }
     kept.push_back((milliseconds_now() - start) * 1e3 / kWrites);
   }

@@ -91,8 +91,7 @@ TEST_F(DataDirectories, SwitchingReopensTheIndexThereAndKeepsTheFirstShownNumber
   switch_data_directory(program);
   EXPECT_EQ(program.current_data_directory, "two/");
   EXPECT_EQ(program.data_archive_path, "two/KARDATA");
-  program.index.read(1);
-  EXPECT_EQ(program.index.description().substr(0, 6), "In two");
+  EXPECT_EQ(program.index.read_record(1).description().substr(0, 6), "In two");
   EXPECT_EQ(program.first_shown_number, 500);
 }
 

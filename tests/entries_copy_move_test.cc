@@ -84,9 +84,7 @@ TEST_F(CopyMove, RecordsAreWrittenBeforeAnyShellCommandRuns) {
 
 TEST_F(CopyMove, WithAnEmptyDataDirectoryTheKillFileIsNamedBare) {
   enter_data_directory(program, 3);  // data directory 3 is the empty line
-  program.index.set_status('Y');
-  program.index.set_description("Garden");
-  program.index.write(12);
+  program.index.write_record(12, IndexRecord::of('Y', "Garden"));
   type({"12", "40"});
   move_entry(program);
   EXPECT_EQ(shell.commands, (Commands{"unzip -o -qq KARDATA 12", "COPY  12  40", "zip -q KARDATA 40",

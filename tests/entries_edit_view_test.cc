@@ -28,10 +28,9 @@ class DescriptionDialogue : public CatalogueFixture {};
 TEST_F(DescriptionDialogue, ShowsTheStoredDescriptionAndAsksForANewOneUnderTheGuide) {
   program.colour_mode = true;
   put_record(12, 'N', kNotUsed);
-  program.index.read(12);
   screen.type("Y");
   screen.type("Garden");
-  EXPECT_EQ(ask_update_description(program), "Y");
+  EXPECT_EQ(ask_update_description(program, program.index.read_record(12)), "Y");
   EXPECT_EQ(read_new_description(program), "Garden");
 
   for (const int row : {1, 2, 3, 4, 5, 7, 8, 9, 11, 12, 14}) EXPECT_EQ(screen.row_trimmed(row), "") << row;
@@ -61,12 +60,11 @@ TEST_F(DescriptionDialogue, KeepsBlanksAndCommasOfTheTypedLine) {
 TEST_F(DescriptionDialogue, RefusesALineLongerThanThirtyAndAsksAgain) {
   program.colour_mode = true;
   put_record(12, 'Y', "Garden");
-  program.index.read(12);
   screen.type("y");
   screen.type(kThirtyChars + "4");
   screen.type("");  // the message line's ENTER
   screen.type(kThirtyChars);
-  ask_update_description(program);
+  ask_update_description(program, program.index.read_record(12));
   EXPECT_EQ(read_new_description(program), kThirtyChars);
 
   // The message went on row 21; the prompt came back from row 22 on and

@@ -31,10 +31,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-IndexRecord as_record(const std::string& bytes) {
-  IndexRecord record{};
-  std::copy_n(bytes.begin(), std::min(bytes.size(), record.size()), record.begin());
-  return record;
+IndexRecord as_record(std::string bytes) {
+  bytes.resize(IndexRecord::kSize, '\0');
+  return *IndexRecord::from_bytes(bytes);
 }
 
 JournalPlan sample_plan() {

@@ -45,9 +45,7 @@ TEST_F(Kill, ConfirmedKillMakesTheEntryInactiveAndBlanksItsEntryFile) {
 
 TEST_F(Kill, WithAnEmptyDataDirectoryTheKillFileIsNamedBare) {
   enter_data_directory(program, 3);  // data directory 3 is the empty line
-  program.index.set_status('Y');
-  program.index.set_description("Garden");
-  program.index.write(12);
+  program.index.write_record(12, IndexRecord::of('Y', "Garden"));
   screen.type("12");
   screen.type("y");
   kill_entry(program);

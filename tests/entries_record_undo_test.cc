@@ -38,11 +38,7 @@ TEST_P(RecordUndoFile, PutsBackExactlyWhatWasThere) {
   write_file(index_path(), before);
 
   RecordUndo undo(program.index);
-  for (const int n : c.written) {
-    program.index.set_status('Y');
-    program.index.set_description("New");
-    undo.write(n);
-  }
+  for (const int n : c.written) undo.write(n, IndexRecord::of('Y', "New"));
   for (const int n : c.put_back) undo.put_back(n);
 
   std::string expected = before;
@@ -69,14 +65,14 @@ INSTANTIATE_TEST_SUITE_P(Files, RecordUndoFile,
                                            UndoCase{"PutBackTwiceIsOnce", 10, 0, {40, 12}, {40, 40}, {12}}),
                          [](const ::testing::TestParamInfo<UndoCase>& info) { return info.param.name; });
 
-TEST_F(RecordUndoFile, WriteLeavesTheWantedRecordInTheBuffer) {
+TEST_F(RecordUndoFile, WritesTheRecordItIsGivenAndPutsBackTheOld) {
   put_record(12, 'Y', "Old");
   RecordUndo undo(program.index);
-  program.index.set_status('N');
-  program.index.set_description("Wanted");
-  undo.write(12);
-  EXPECT_EQ(program.index.description().substr(0, 6), "Wanted");
+  undo.write(12, IndexRecord::of('N', "Wanted"));
+  EXPECT_EQ(program.index.read_record(12).description().substr(0, 6), "Wanted");
   EXPECT_EQ(record_bytes(12), record('N', "Wanted"));
+  undo.put_back(12);
+  EXPECT_EQ(record_bytes(12), record('Y', "Old"));
 }
 
 }  // namespace

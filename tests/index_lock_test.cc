@@ -66,8 +66,7 @@ TEST_F(IndexLock, DirToALockedIndexSaysSoAndStaysWithItsOwnIndexLocked) {
   EXPECT_EQ(program.data_archive_path, "data/KARDATA");
   EXPECT_EQ(seen_holder(index_path()), ::getpid());
   put_record(1, 'Y', "Still here");
-  program.index.read(1);
-  EXPECT_EQ(program.index.description().substr(0, 10), "Still here");
+  EXPECT_EQ(program.index.read_record(1).description().substr(0, 10), "Still here");
 }
 
 // A long path is shortened from the front, so that the message and its
@@ -116,8 +115,7 @@ TEST_F(IndexLock, AReadOnlyIndexIsLockedForReading) {
         if (geteuid() == 0 && setuid(65534) != 0) std::_Exit(2);
         IndexFile read_only;
         read_only.open(index_path());
-        read_only.read(1);
-        if (read_only.description().substr(0, 9) != "Read only") std::_Exit(3);
+        if (read_only.read_record(1).description().substr(0, 9) != "Read only") std::_Exit(3);
         const std::optional<pid_t> holder = seen_holder(index_path());
         std::_Exit(holder == ::getpid() ? 0 : 4);
       },

@@ -261,9 +261,8 @@ TEST(IndexFileOnAFullDisk, AShortWriteFailsWith61AndLeavesNoPieceOfItsRecord) {
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(2);
     IndexFile index;
     index.open(path);
-    index.set_not_used();
     std::_Exit(fatal_error_number([&] {
-      for (int n = 1; n <= 4; ++n) index.write(n);  // record 4 would end at byte 124
+      for (int n = 1; n <= 4; ++n) index.write_record(n, IndexRecord::not_used());  // record 4 would end at byte 124
     }));
   };
   EXPECT_EXIT(with_room_for_100_bytes(), ::testing::ExitedWithCode(61), "");

@@ -40,10 +40,7 @@ void write_file(const std::filesystem::path& path, std::string_view bytes) {
 }
 
 std::string index_record(char status, std::string_view description) {
-  std::string record(1, status);
-  record += description.substr(0, kDescriptionWidth);
-  record.resize(kRecordSize, ' ');
-  return record;
+  return std::string(IndexRecord::of(status, description).bytes());
 }
 
 std::string full_description(int n) {

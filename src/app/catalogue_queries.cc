@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/config_file.h"
-#include "catalogue/working_directory_lock.h"
 #include "base/cp437.h"
 #include "base/fatal_error.h"
 #include "base/file_descriptor.h"
 #include "base/own_files.h"
 #include "base/whole_files.h"
+#include "catalogue/config_file.h"
+#include "catalogue/working_directory_lock.h"
 #include "entries/journal.h"
 #include "index/index_file.h"
 #include "search/case_folding.h"
@@ -28,11 +28,9 @@
 namespace karvent {
 namespace {
 
-constexpr int kHighestEntryNumber = 999;
 // Eleven lines of the longest kind with their line ends: a longer file is
 // not read further (the parser then names the over-long line).
 constexpr size_t kLongestConfigFile = kConfigLineCount * (kLongestConfigLine + 2) + 1;
-constexpr size_t kIndexFileSize = static_cast<size_t>(kHighestEntryNumber) * kRecordSize;
 
 // Up to `limit` bytes of the file; a missing one is error 53, as the
 // catalogue has it.
@@ -60,15 +58,12 @@ std::string read_at_most(const std::string& path, size_t limit) {
 struct Catalogue {
   std::string prefix;      // the data directory, code page 437
   std::string index_path;  // UTF-8
-  std::string records;
+  std::vector<IndexRecord> records;
 
-  bool active(int n) const {
-    const size_t at = static_cast<size_t>(n - 1) * kRecordSize;
-    return at < records.size() && records[at] == 'Y';
-  }
+  bool active(int n) const { return records[static_cast<size_t>(n - 1)].active(); }
   // UTF-8, without the padding; no byte of it can move the terminal.
   std::string description(int n) const {
-    std::string text = records.substr(static_cast<size_t>(n - 1) * kRecordSize + 1, kDescriptionWidth);
+    std::string text = records[static_cast<size_t>(n - 1)].description();
     text.erase(text.find_last_not_of(std::string(" \0", 2)) + 1);
     return cp437_to_screen(text, true);
   }
@@ -80,13 +75,13 @@ Catalogue read_catalogue(int data_directory) {
   Catalogue catalogue;
   catalogue.prefix = lines[config_line_of(data_directory) - 1];
   catalogue.index_path = cp437_to_utf8(own_file_path(catalogue.prefix, kIndexFileName));
-  catalogue.records = read_at_most(catalogue.index_path, kIndexFileSize);
+  catalogue.records = parse_index(read_at_most(catalogue.index_path, kIndexFileSize));
   return catalogue;
 }
 
 std::vector<bool> active_entries(const Catalogue& catalogue) {
-  std::vector<bool> active(kHighestEntryNumber + 1);
-  for (int n = 1; n <= kHighestEntryNumber; ++n) active[n] = catalogue.active(n);
+  std::vector<bool> active(kCapacity + 1);
+  for (int n = 1; n <= kCapacity; ++n) active[n] = catalogue.active(n);
   return active;
 }
 
@@ -145,7 +140,7 @@ int when_no_store_is_under_way(const std::string& prefix, std::ostream& err, con
 int list_entries(const CommandLine& command_line) {
   const Catalogue catalogue = read_catalogue(command_line.data_directory);
   std::string out;
-  for (int n = 1; n <= kHighestEntryNumber; ++n) {
+  for (int n = 1; n <= kCapacity; ++n) {
     if (catalogue.active(n)) out += std::to_string(n) + "\t" + catalogue.description(n) + "\n";
   }
   write_out(out);

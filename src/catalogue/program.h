@@ -21,7 +21,6 @@
 namespace karvent {
 
 constexpr int kPageSize = 36;   // entries on a full list page, the step of D and U
-constexpr int kCapacity = 999;  // the highest entry number
 constexpr int kDataDirectoryCount = 5;
 constexpr std::string_view kClearingLine =
     "                                                                                ";

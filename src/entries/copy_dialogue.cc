@@ -152,19 +152,6 @@ std::optional<std::string> run_move_sequence(Program& program, Transaction& tran
   return failure;
 }
 
-IndexRecord target_record(Program& program, int target, const std::string& description) {
-  program.index.read(target);
-  program.index.set_status('Y');
-  program.index.set_description(description);
-  return program.index.record();
-}
-
-IndexRecord source_record_inactive(Program& program, int source) {
-  program.index.read(source);
-  program.index.set_not_used();
-  return program.index.record();
-}
-
 }  // namespace
 
 CopyVerdict judge_source_and_target(int source, int target) {
@@ -204,17 +191,12 @@ void copy_or_move_entry(Program& program, CopyKind kind) {
   const CopyForms forms = copy_forms(program, *numbers);
   if (!forms_fit(program, in_order(forms, kind))) return;
 
-  IndexFile& index = program.index;
-  index.read(numbers->source);
-  if (index.status() == 'N') {
+  const IndexRecord source = program.index.read_record(numbers->source);
+  if (source.inactive()) {
     show_message(program, kSourceInactive);
     return;
   }
-  // The record buffer is shared: the source's description must be taken
-  // out before the target's record is read over it.
-  const std::string kept_description = index.description();
-  index.read(numbers->target);
-  if (index.status() == 'Y') {
+  if (program.index.read_record(numbers->target).active()) {
     show_message(program, kTargetActive);
     return;
   }
@@ -225,9 +207,9 @@ void copy_or_move_entry(Program& program, CopyKind kind) {
   }
   Transaction transaction(program, std::string(kind == CopyKind::kCopy ? "C " : "M ") +
                                        std::to_string(numbers->source) + " " + std::to_string(numbers->target));
-  transaction.will_write(numbers->target, target_record(program, numbers->target, kept_description));
-  if (kind == CopyKind::kMove)
-    transaction.will_write(numbers->source, source_record_inactive(program, numbers->source));
+  // The target takes the source's description byte for byte, blanks and all.
+  transaction.will_write(numbers->target, IndexRecord::of('Y', source.description()));
+  if (kind == CopyKind::kMove) transaction.will_write(numbers->source, IndexRecord::not_used());
   transaction.will_make(numbers->source, CopyOrigin::kCopied);
   transaction.will_make(numbers->target, CopyOrigin::kCopied);
   const CopySteps steps = plan_steps(transaction, forms, *numbers, kind);

@@ -14,14 +14,14 @@ void print_empty_lines(Program& program, int count) {
 
 }  // namespace
 
-std::string ask_update_description(Program& program) {
+std::string ask_update_description(Program& program, const IndexRecord& record) {
   Console& console = program.console;
   set_colour(program, 2);
   console.clear();
   print_empty_lines(program, 5);
   console.print("         Current description: ");
   set_colour(program, 6);
-  console.print_line(program.index.description());
+  console.print_line(record.description());
   print_empty_lines(program, 3);
   set_colour(program, 14);
   return ask_field(program, "   Update the description? Y/N or QUIT ");

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "index/index_record.h"
+
 namespace karvent {
 
 struct Program;
@@ -15,10 +17,10 @@ constexpr std::string_view kDescriptionTooLong = "   Description can not be long
 constexpr std::string_view kNewDescriptionHeading = "             ENTER New description ";
 constexpr std::string_view kDescriptionGuide = "       ..............................";  // 30 points
 
-// Clears the screen, shows the description of the record in the buffer on
-// row 6 and asks "Update the description? Y/N or QUIT" on row 10. Gives back
-// the reply; the caller decides what it means.
-std::string ask_update_description(Program& program);
+// Clears the screen, shows the record's description on row 6 and asks
+// "Update the description? Y/N or QUIT" on row 10. Gives back the reply;
+// the caller decides what it means.
+std::string ask_update_description(Program& program, const IndexRecord& record);
 
 // Asks for a new description under a guide of 30 full stops, from the row
 // below the cursor on (rows 13 to 16 after the dialogue screen). A longer

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/program.h"
 #include "base/crc32.h"
+#include "catalogue/program.h"
 #include "entries/description_dialogue.h"
 #include "entries/entry_commands.h"
 #include "entries/entry_number_prompt.h"
@@ -39,21 +39,21 @@ struct EditSteps {
 
 // Every entry never described, or made inactive by SET, K or M, carries
 // "...... Not used"; a text the user typed normally does not.
-bool waits_for_a_description(const Program& program) {
-  return program.index.description().find("Not used") != std::string::npos;
+bool waits_for_a_description(const IndexRecord& record) {
+  return record.description().find("Not used") != std::string::npos;
 }
 
 // The dialogue of an entry still "Not used": the record to write, with the
 // entry made active even when the description stays; nothing when the
 // user quit it, and then nothing is written and nothing runs.
-std::optional<IndexRecord> describe_entry(Program& program) {
-  const std::string reply = ask_update_description(program);
+std::optional<IndexRecord> describe_entry(Program& program, IndexRecord record) {
+  const std::string reply = ask_update_description(program, record);
   if (!reply.empty() && (reply.front() == 'Q' || reply.front() == 'q')) return std::nullopt;
   std::string new_description;
   if (reply != "N" && reply != "n") new_description = read_new_description(program);
-  if (program.index.status() == 'N') program.index.set_status('Y');
-  if (!new_description.empty()) program.index.set_description(new_description);
-  return program.index.record();
+  if (record.inactive()) record.set_status('Y');
+  if (!new_description.empty()) record.set_description(new_description);
+  return record;
 }
 
 // What the text being edited started from, for the record of a text that
@@ -137,7 +137,6 @@ void edit_entry(Program& program) {
   const std::optional<int> number = ask_file_number(program);
   if (!number) return;
   const int n = *number;
-  program.index.read(n);
   // Checked before any question, so that nothing is asked for an edit that
   // could not run.
   const EditForms forms = edit_forms(program, n);
@@ -145,10 +144,10 @@ void edit_entry(Program& program) {
   Start start;
   start.parked = offer_parked_text(program, n);
   if (refused_for_duplicated_member(program, {n}) || !clear_the_way(program, {n})) return;
-  program.index.read(n);
+  const IndexRecord record = program.index.read_record(n);
   std::optional<IndexRecord> described;
-  if (waits_for_a_description(program)) {
-    described = describe_entry(program);
+  if (waits_for_a_description(record)) {
+    described = describe_entry(program, record);
     if (!described) return;
   }
 

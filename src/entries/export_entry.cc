@@ -68,8 +68,7 @@ std::optional<std::string> run_export_sequence(Program& program, int n, Transact
 void export_entry(Program& program) {
   const std::optional<int> number = ask_outgoing_number(program);
   if (!number) return;
-  program.index.read(*number);
-  if (program.index.status() == 'N') {
+  if (program.index.read_record(*number).inactive()) {
     show_message(program, kInactive);
     return;
   }

@@ -90,9 +90,7 @@ void import_file(Program& program) {
   const ImportForms forms{import_form(incoming_name, *number), store_form(program, *number), delete_form(*number)};
   if (!forms_fit(program, {forms.import, forms.store, forms.remove})) return;
 
-  IndexFile& index = program.index;
-  index.read(*number);
-  if (index.status() == 'Y') {
+  if (program.index.read_record(*number).active()) {
     show_message(program, kAlreadyActive);
     return;
   }
@@ -105,10 +103,8 @@ void import_file(Program& program) {
     show_message(program, kDescriptionTooLong);
     return;
   }
-  index.set_status('Y');
-  index.set_description(description);
   Transaction transaction(program, "I " + std::to_string(*number));
-  transaction.will_write(*number, index.record());
+  transaction.will_write(*number, IndexRecord::of('Y', description));
   transaction.will_make(*number, CopyOrigin::kImported);
   const ImportSteps steps{transaction.will_run(StepKind::kImport, *number, forms.import),
                           transaction.will_run(StepKind::kStore, *number, forms.store),

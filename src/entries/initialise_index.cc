@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <string>
 
-#include "catalogue/program.h"
 #include "base/cp437.h"
 #include "base/fatal_error.h"
 #include "base/own_files.h"
 #include "base/whole_files.h"
+#include "catalogue/program.h"
 #include "screen/list_page.h"
 #include "screen/prompts.h"
 
@@ -24,8 +24,7 @@ void write_every_record_inactive(Program& program) {
     set_colour(program, 14);
     program.console.print_line("  Count =  " + std::to_string(n) + " ");
     program.console.flush();  // a slow disk still shows the count moving
-    program.index.set_not_used();
-    program.index.write(n);
+    program.index.write_record(n, IndexRecord::not_used());
   }
 }
 

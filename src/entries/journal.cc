@@ -68,7 +68,7 @@ std::string unescaped(std::string_view text) {
 std::string hex(const IndexRecord& record) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;
-  for (const char c : record) {
+  for (const char c : record.bytes()) {
     const auto byte = static_cast<unsigned char>(c);
     out += kDigits[byte >> 4];
     out += kDigits[byte & 15];
@@ -77,15 +77,15 @@ std::string hex(const IndexRecord& record) {
 }
 
 std::optional<IndexRecord> record_from_hex(std::string_view text) {
-  if (text.size() != 2 * static_cast<size_t>(kRecordSize)) return std::nullopt;
-  IndexRecord record{};
-  for (size_t k = 0; k < record.size(); ++k) {
+  if (text.size() % 2 != 0) return std::nullopt;
+  std::string bytes;
+  for (size_t k = 0; k < text.size(); k += 2) {
     unsigned value = 0;
-    const auto [end, error] = std::from_chars(text.data() + 2 * k, text.data() + 2 * k + 2, value, 16);
-    if (error != std::errc() || end != text.data() + 2 * k + 2) return std::nullopt;
-    record[k] = static_cast<char>(value);
+    const auto [end, error] = std::from_chars(text.data() + k, text.data() + k + 2, value, 16);
+    if (error != std::errc() || end != text.data() + k + 2) return std::nullopt;
+    bytes += static_cast<char>(value);
   }
-  return record;
+  return IndexRecord::from_bytes(bytes);
 }
 
 template <typename Number>

@@ -13,7 +13,6 @@
 #include <optional>
 #include <system_error>
 
-#include "catalogue/program.h"
 #include "base/ascii.h"
 #include "base/cp437.h"
 #include "base/crc32.h"
@@ -22,6 +21,7 @@
 #include "base/fatal_error.h"
 #include "base/files.h"
 #include "base/whole_files.h"
+#include "catalogue/program.h"
 #include "entries/parked_texts.h"
 #include "entries/shell_forms.h"
 #include "entries/unstored_texts.h"
@@ -223,10 +223,8 @@ bool a_store_ended(const JournalPlan& plan, const JournalProgress& progress) {
 // wrote it since (a journal that waited while another catalogue used the
 // data directory).
 void put_record_back(IndexFile& index, const JournalRecord& record) {
-  index.read(record.n);
-  if (index.record() != record.after) return;
-  index.set_record(record.before);
-  index.write(record.n);
+  if (index.read_record(record.n) != record.after) return;
+  index.write_record(record.n, record.before);
 }
 
 // The steps the command had not ended, run now from the journal's texts.
@@ -265,8 +263,7 @@ Outcome settle_records(Program& program, const JournalPlan& plan, const JournalP
   if (put_back && program.index.size() > plan.index_size) {
     off_t needed = plan.index_size;
     for (const JournalRecord& record : plan.records) {
-      if (outcome.stored[record.n] == Verdict::kHeld)
-        needed = std::max(needed, static_cast<off_t>(record.n) * kRecordSize);
+      if (outcome.stored[record.n] == Verdict::kHeld) needed = std::max(needed, end_of_record(record.n));
     }
     program.index.shorten_to(needed);
   }
@@ -342,10 +339,7 @@ std::vector<int> numbers_of(const std::string& command) {
   return numbers;
 }
 
-bool in_use(IndexFile& index, int n) {
-  index.read(n);
-  return index.status() != 'N';
-}
+bool in_use(const IndexFile& index, int n) { return !index.read_record(n).inactive(); }
 
 // What each entry is now, in the command's own words.
 std::string outcome_message(Program& program, const JournalPlan& plan, const Outcome& outcome) {

@@ -76,9 +76,8 @@ void kill_entry(Program& program) {
   const KillForms forms{blank_form(program, *number), store_form(program, *number), delete_form(*number)};
   if (!forms_fit(program, {forms.blank, forms.store, forms.remove})) return;
 
-  IndexFile& index = program.index;
-  index.read(*number);
-  if (index.status() == 'N') {
+  const IndexRecord record = program.index.read_record(*number);
+  if (record.inactive()) {
     show_message(program, kAlreadyInactive);
     return;
   }
@@ -86,10 +85,9 @@ void kill_entry(Program& program) {
       refused_for_duplicated_member(program, {*number}) || !clear_the_way(program, {*number})) {
     return;
   }
-  if (!kill_confirmed(program, index.description())) return;
-  index.set_not_used();
+  if (!kill_confirmed(program, record.description())) return;
   Transaction transaction(program, "K " + std::to_string(*number));
-  transaction.will_write(*number, index.record());
+  transaction.will_write(*number, IndexRecord::not_used());
   transaction.will_make(*number, CopyOrigin::kCopied);
   const KillSteps steps{transaction.will_run(StepKind::kBlank, *number, forms.blank),
                         transaction.will_run(StepKind::kStore, *number, forms.store),

@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "catalogue/program.h"
 #include "base/cp437.h"
+#include "catalogue/program.h"
 #include "entries/sequence_failures.h"
 #include "entries/unstored_texts.h"
 #include "screen/prompts.h"

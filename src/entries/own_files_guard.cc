@@ -10,15 +10,15 @@
 #include <system_error>
 #include <vector>
 
-#include "catalogue/program.h"
 #include "base/cp437.h"
 #include "base/dos_names.h"
 #include "base/files.h"
 #include "base/own_files.h"
+#include "catalogue/program.h"
+#include "entries/initialise_index.h"
 #include "entries/journal.h"
 #include "entries/parked_texts.h"
 #include "entries/versions_folder.h"
-#include "entries/initialise_index.h"
 #include "screen/prompts.h"
 
 namespace karvent {

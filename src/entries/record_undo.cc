@@ -5,24 +5,16 @@
 
 namespace karvent {
 
-void RecordUndo::write(int n) {
+void RecordUndo::write(int n, const IndexRecord& record) {
   const bool known = std::any_of(kept_.begin(), kept_.end(), [n](const Kept& kept) { return kept.n == n; });
-  if (!known) {
-    // The buffer holds what the caller wants written; the file's bytes are
-    // read through it and the wanted record put back before the write.
-    const IndexRecord wanted = index_.record();
-    index_.read(n);
-    kept_.push_back({n, index_.record(), false});
-    index_.set_record(wanted);
-  }
-  index_.write(n);
+  if (!known) kept_.push_back({n, index_.read_record(n), false});
+  index_.write_record(n, record);
 }
 
 void RecordUndo::put_back(int n) {
   const auto kept = std::find_if(kept_.begin(), kept_.end(), [n](const Kept& k) { return k.n == n; });
   if (kept == kept_.end() || kept->put_back) return;
-  index_.set_record(kept->before);
-  index_.write(n);
+  index_.write_record(n, kept->before);
   kept->put_back = true;
   index_.shorten_to(length_still_needed());
 }
@@ -30,7 +22,7 @@ void RecordUndo::put_back(int n) {
 off_t RecordUndo::length_still_needed() const {
   off_t length = size_before_;
   for (const Kept& kept : kept_) {
-    if (!kept.put_back) length = std::max(length, static_cast<off_t>(kept.n) * kRecordSize);
+    if (!kept.put_back) length = std::max(length, end_of_record(kept.n));
   }
   return length;
 }

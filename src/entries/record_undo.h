@@ -18,9 +18,9 @@ class RecordUndo {
   // one a put-back returns to.
   explicit RecordUndo(IndexFile& index) : index_(index), size_before_(index.size()) {}
 
-  // Writes the record buffer as record n, keeping first the bytes the file
-  // held there (zero bytes past its end) the first time n is written.
-  void write(int n);
+  // Writes `record` as record n, keeping first the bytes the file held
+  // there (zero bytes past its end) the first time n is written.
+  void write(int n, const IndexRecord& record);
 
   // Record n as it was before the command; where the command lengthened
   // the file, its old length back, unless a record the command wrote and

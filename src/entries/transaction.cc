@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "entries/transaction.h"
 
-#include "catalogue/program.h"
 #include "base/cp437.h"
 #include "base/crc32.h"
+#include "catalogue/program.h"
 #include "entries/parked_texts.h"
 
 namespace karvent {
@@ -16,11 +16,8 @@ Transaction::Transaction(Program& program, std::string command) : program_(progr
   plan_.index_size = program.index.size();
 }
 
-void Transaction::will_write(int n, IndexRecord after) {
-  const IndexRecord wanted = program_.index.record();
-  program_.index.read(n);
-  plan_.records.push_back({n, program_.index.record(), after});
-  program_.index.set_record(wanted);
+void Transaction::will_write(int n, const IndexRecord& after) {
+  plan_.records.push_back({n, program_.index.read_record(n), after});
 }
 
 void Transaction::will_make(int n, CopyOrigin origin) { plan_.copies.push_back({n, origin}); }
@@ -39,8 +36,7 @@ void Transaction::begin() {
 
 void Transaction::write_records() {
   for (const JournalRecord& record : plan_.records) {
-    program_.index.set_record(record.after);
-    undo_.write(record.n);
+    undo_.write(record.n, record.after);
     reached("record " + std::to_string(record.n));
   }
 }
@@ -49,8 +45,7 @@ namespace {
 
 // The steps that make a working copy from a text that exists elsewhere.
 bool makes_a_working_copy(StepKind kind) {
-  return kind == StepKind::kExtract || kind == StepKind::kCopy || kind == StepKind::kBlank ||
-         kind == StepKind::kImport;
+  return kind == StepKind::kExtract || kind == StepKind::kCopy || kind == StepKind::kBlank || kind == StepKind::kImport;
 }
 
 }  // namespace

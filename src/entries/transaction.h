@@ -22,7 +22,7 @@ class Transaction {
   Transaction(Program& program, std::string command);
 
   // The plan, before begin(). Record n is read now for its bytes before.
-  void will_write(int n, IndexRecord after);
+  void will_write(int n, const IndexRecord& after);
   void will_make(int n, CopyOrigin origin);
   // Gives back the step's number, for run().
   int will_run(StepKind kind, int n, std::string text);

@@ -10,9 +10,9 @@
 #include <system_error>
 #include <vector>
 
-#include "catalogue/program.h"
 #include "base/fatal_error.h"
 #include "base/whole_files.h"
+#include "catalogue/program.h"
 #include "entries/parked_texts.h"
 #include "entries/sequence_failures.h"
 #include "screen/prompts.h"

@@ -33,15 +33,15 @@ std::optional<int> ask_number_under_title(Program& program) {
 void update_description(Program& program) {
   const std::optional<int> n = ask_number_under_title(program);
   if (!n) return;
-  program.index.read(*n);
-  if (program.index.status() == 'N') {
+  IndexRecord record = program.index.read_record(*n);
+  if (record.inactive()) {
     show_message(program, kFileInactive);
     return;
   }
-  if (!is_yes(ask_update_description(program))) return;
+  if (!is_yes(ask_update_description(program, record))) return;
   const std::string new_description = read_new_description(program);
-  if (!new_description.empty()) program.index.set_description(new_description);
-  program.index.write(*n);
+  if (!new_description.empty()) record.set_description(new_description);
+  program.index.write_record(*n, record);
 }
 
 }  // namespace karvent

@@ -43,13 +43,13 @@ void view_entry(Program& program) {
   const std::optional<int> number = ask_file_number(program);
   if (!number) return;
   const int n = *number;
-  program.index.read(n);
+  const IndexRecord record = program.index.read_record(n);
   const std::string extract = extract_form(program, n);
   const std::string view = view_form(program, n);
   const std::string remove = delete_form(n);
   if (!forms_fit(program, {extract, view, remove})) return;
   // Only "N" is refused: an unwritten record, status byte zero, is viewed.
-  if (program.index.status() == 'N') {
+  if (record.inactive()) {
     show_message(program, kFileInactive);
     return;
   }

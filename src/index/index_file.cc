@@ -38,7 +38,7 @@ Opened open_with_fallbacks(const std::string& path) {
   return {fd, 0, "open"};
 }
 
-off_t offset_of(int n) { return static_cast<off_t>(n - 1) * kRecordSize; }
+off_t offset_of(int n) { return end_of_record(n - 1); }
 
 }  // namespace
 
@@ -67,7 +67,6 @@ std::optional<std::string> IndexFile::open_unless_locked(const std::string& path
   }
   fd_ = opened.fd;
   path_ = path;
-  record_.fill(0);
   return std::nullopt;
 }
 
@@ -89,29 +88,44 @@ void IndexFile::take_over(IndexFile& other) {
   close();
   fd_ = other.fd_;
   path_ = std::move(other.path_);
-  record_.fill(0);
   other.fd_ = -1;
 }
 
-void IndexFile::read(int n) {
+IndexRecord IndexFile::read_record(int n) const {
+  std::string bytes(IndexRecord::kSize, '\0');
   size_t filled = 0;
-  while (filled < record_.size()) {
-    const ssize_t got = ::pread(fd_, record_.data() + filled, record_.size() - filled, offset_of(n) + filled);
+  while (filled < bytes.size()) {
+    const ssize_t got = ::pread(fd_, bytes.data() + filled, bytes.size() - filled, offset_of(n) + filled);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw_for_errno(errno, "read", path_);
     if (got == 0) break;  // the end of the file: the rest reads as zero bytes
     filled += static_cast<size_t>(got);
   }
-  std::fill(record_.begin() + filled, record_.end(), 0);
+  return *IndexRecord::from_bytes(bytes);
 }
 
-void IndexFile::write(int n) {
+std::vector<IndexRecord> IndexFile::read_all() const {
+  std::string bytes(kIndexFileSize, '\0');
+  size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = ::pread(fd_, bytes.data() + filled, bytes.size() - filled, static_cast<off_t>(filled));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw_for_errno(errno, "read", path_);
+    if (got == 0) break;
+    filled += static_cast<size_t>(got);
+  }
+  bytes.resize(filled);
+  return parse_index(bytes);
+}
+
+void IndexFile::write_record(int n, const IndexRecord& record) {
+  const std::string_view bytes = record.bytes();
   ssize_t written;
   do {
-    written = ::pwrite(fd_, record_.data(), record_.size(), offset_of(n));
+    written = ::pwrite(fd_, bytes.data(), bytes.size(), offset_of(n));
   } while (written < 0 && errno == EINTR);
   if (written < 0) throw_for_errno(errno, "write", path_);
-  if (written != kRecordSize) {
+  if (written != static_cast<ssize_t>(bytes.size())) {
     cut_off_torn_record(offset_of(n), written);
     throw_for_errno(ENOSPC, "write", path_);
   }
@@ -141,12 +155,6 @@ void IndexFile::shorten_to(off_t length) {
   while (::ftruncate(fd_, length) != 0) {
     if (errno != EINTR) throw_for_errno(errno, "write", path_);
   }
-}
-
-void IndexFile::set_description(std::string_view text) {
-  const size_t kept = std::min(text.size(), static_cast<size_t>(kDescriptionWidth));
-  std::fill(record_.begin() + 1, record_.end(), ' ');
-  std::copy_n(text.begin(), kept, record_.begin() + 1);
 }
 
 }  // namespace karvent

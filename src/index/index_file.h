@@ -1,11 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The index file: one 31-byte record per entry, record n at (n - 1) * 31.
-//
-//   byte 0       status flag, "Y" active or "N" inactive
-//   bytes 1-30   description, blank-padded, no terminator
-//
-// All access goes through one record buffer. Reads past the end of the file
-// give zero bytes (an unwritten record); writes go straight to the file.
+// The index file of a data directory, its records read and written one at
+// a time by entry number (index_record.h holds the format). Reads past the
+// end of the file give unwritten records; writes go straight to the file.
 // Every failure throws FatalError with the catalogue's error number.
 //
 // While it is open the file is locked (fcntl, the whole file: a write lock,
@@ -17,20 +13,15 @@
 
 #include <sys/types.h>
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/own_files.h"
+#include "index/index_record.h"
 
 namespace karvent {
-
-constexpr int kRecordSize = 31;
-constexpr int kDescriptionWidth = 30;
-constexpr std::string_view kNotUsedDescription = "...... Not used";
-
-using IndexRecord = std::array<char, kRecordSize>;
 
 class IndexFile {
  public:
@@ -55,25 +46,12 @@ class IndexFile {
   void take_over(IndexFile& other);
 
   // n from 1 to 999: every caller has brought it into range.
-  void read(int n);
+  IndexRecord read_record(int n) const;
   // A full disk fails with 61; a record it took only part of is cut off
   // again where it extended the file.
-  void write(int n);
-
-  char status() const { return record_[0]; }
-  // The full 30 characters, padding included.
-  std::string description() const { return std::string(record_.data() + 1, kDescriptionWidth); }
-  void set_status(char flag) { record_[0] = flag; }
-  // Left-aligned, padded with blanks, a longer text cut to 30.
-  void set_description(std::string_view text);
-  // An inactive entry as SET, K and M leave it: "N" and "...... Not used".
-  void set_not_used() {
-    set_status('N');
-    set_description(kNotUsedDescription);
-  }
-
-  const IndexRecord& record() const { return record_; }
-  void set_record(const IndexRecord& record) { record_ = record; }
+  void write_record(int n, const IndexRecord& record);
+  // All 999 records, in one read.
+  std::vector<IndexRecord> read_all() const;
 
   // The file's length in bytes now.
   off_t size() const;
@@ -85,7 +63,6 @@ class IndexFile {
 
   int fd_ = -1;
   std::string path_;  // as opened, for the advice of a failure
-  IndexRecord record_{};
 };
 
 // Why another process holds the lock on an index: one line naming the index

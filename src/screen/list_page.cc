@@ -72,8 +72,7 @@ void draw_list_page(Program& program) {
   std::array<PageSlot, kPageSize> slots{};
   int next_slot = 0;
   for (int n = program.first_shown_number; n <= last_shown; ++n) {
-    program.index.read(n);
-    slots[next_slot++] = PageSlot{n, program.index.description()};
+    slots[next_slot++] = PageSlot{n, program.index.read_record(n).description()};
   }
   set_colour(program, 3);
   if (draw_column(program, slots, 0, kLeftColumn)) draw_column(program, slots, kColumnLength, kRightColumn);

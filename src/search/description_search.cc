@@ -79,8 +79,7 @@ std::optional<SearchRequest> ask_search(Program& program) {
 void list_hits(Program& program, const SearchRequest& request) {
   ResultsScreen results(program);
   for (int n = request.first; n <= request.last; ++n) {
-    program.index.read(n);
-    const std::string description = program.index.description();
+    const std::string description = program.index.read_record(n).description();
     // Named, not a temporary: GCC 12 at -O3 takes find() on a temporary for
     // a use after free (a false positive that -Werror would stop on).
     const std::string capitals = cp437_upper_cased(description);

@@ -38,10 +38,10 @@ struct Catalogue {
 
 Catalogue read_catalogue(Program& program) {
   Catalogue catalogue;
+  const std::vector<IndexRecord> records = program.index.read_all();
   for (int n = 1; n <= kCapacity; ++n) {
-    program.index.read(n);
-    catalogue.active[n] = program.index.status() == 'Y';
-    catalogue.descriptions[n] = program.index.description();
+    catalogue.active[n] = records[static_cast<size_t>(n - 1)].active();
+    catalogue.descriptions[n] = records[static_cast<size_t>(n - 1)].description();
   }
   return catalogue;
 }

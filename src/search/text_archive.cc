@@ -15,6 +15,7 @@
 #include "base/fatal_error.h"
 #include "base/own_files.h"
 #include "base/whole_files.h"
+#include "index/index_record.h"
 #include "search/zip_library.h"
 
 namespace karvent {
@@ -23,7 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kPieceSize = 1 << 16;
-constexpr int kHighestEntryNumber = 999;
 
 bool exists(const std::string& utf8_path) {
   struct stat status;
@@ -168,7 +168,7 @@ std::vector<ArchiveMember> TextArchive::members() {
 
 std::vector<ArchiveMember> TextArchive::last_texts() {
   std::vector<ArchiveMember> all = members();
-  std::vector<std::optional<ArchiveMember>> last(kHighestEntryNumber + 1);
+  std::vector<std::optional<ArchiveMember>> last(kCapacity + 1);
   for (const ArchiveMember& member : all) last[member.number] = member;
   std::vector<ArchiveMember> texts;
   for (const ArchiveMember& member : all) {

@@ -75,16 +75,6 @@ std::string default_config_bytes() {
   return bytes;
 }
 
-// As SET leaves it after two yeses: all 999 entries "...... Not used".
-std::string initialised_index_bytes() {
-  IndexFile record_maker;  // never opened: only its record buffer is used
-  record_maker.set_not_used();
-  const IndexRecord& record = record_maker.record();
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(kCapacity) * kRecordSize);
-  for (int n = 1; n <= kCapacity; ++n) bytes.append(record.data(), record.size());
-  return bytes;
-}
 
 // The bytes of the file `name` in `directory_fd`, never through a link.
 std::string read_plain_file(int directory_fd, const std::string& name, const std::string& shown) {
@@ -108,9 +98,9 @@ bool is_index_left_by_init(const std::string& directory, const std::string& foun
   if (found != directory + std::string(kIndexFileName)) return false;
   struct stat info;
   if (::lstat(cp437_to_utf8(found).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  if (info.st_size != static_cast<off_t>(kCapacity) * kRecordSize) return false;
+  if (info.st_size != static_cast<off_t>(kIndexFileSize)) return false;
   try {
-    return read_plain_file(AT_FDCWD, cp437_to_utf8(found), cp437_to_utf8(found)) == initialised_index_bytes();
+    return read_plain_file(AT_FDCWD, cp437_to_utf8(found), cp437_to_utf8(found)) == not_used_index();
   } catch (const FatalError&) {
     return false;  // one it cannot read is not known to be its own
   }
@@ -320,7 +310,7 @@ void make_catalogue(int working_directory_fd, Run& run) {
     const FileDescriptor directory_fd(open_data_directory(directory, run));
     // One found here passed the check: a killed run's, kept as it is.
     if (!exists_cp437(directory + std::string(kIndexFileName))) {
-      place_new_file(directory_fd.get(), directory, kIndexFileName, initialised_index_bytes(), run);
+      place_new_file(directory_fd.get(), directory, kIndexFileName, not_used_index(), run);
     }
     write_kill_file(directory_fd.get(), directory, run);
   }
