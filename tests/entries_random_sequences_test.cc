@@ -271,7 +271,7 @@ class RandomSequences : public ::testing::TestWithParam<int> {
       FakeTools tools(child_random, log_);
       Program program{screen, tools};
       configure(program);
-      program.working_directory_lock.take(LockHolder::kCatalogue);
+      if (program.working_directory_lock.take(LockHolder::kCatalogue)) std::_Exit(4);
       enter_data_directory(program, 1);
       for (const std::string& reply : replies) screen.type(reply);
       program.on_transaction_step = [&](std::string_view) {
@@ -299,7 +299,7 @@ class RandomSequences : public ::testing::TestWithParam<int> {
     tools.killing = 0;
     Program program{screen, tools};
     configure(program);
-    program.working_directory_lock.take(LockHolder::kCatalogue);
+    ASSERT_FALSE(program.working_directory_lock.take(LockHolder::kCatalogue));
     put_right_interrupted_commands(program);
     enter_data_directory(program, 1);
   }

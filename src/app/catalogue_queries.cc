@@ -95,7 +95,7 @@ void write_out(const std::string& text) { write_all_or_throw(STDOUT_FILENO, text
 std::optional<std::string> open_archive(const Catalogue& catalogue, TextArchive& archive) {
   std::optional<std::string> path = data_archive_file(catalogue.prefix);
   if (!path) return std::nullopt;
-  if (const std::optional<std::string> cause = archive.open(*path)) throw_cannot_read(*path, *cause);
+  if (const std::optional<Problem> cause = archive.open(*path)) throw_cannot_read(*path, cause->text);
   return path;
 }
 

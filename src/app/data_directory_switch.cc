@@ -6,12 +6,12 @@
 #include <string>
 
 #include "app/command_loop.h"
-#include "catalogue/data_directory.h"
 #include "app/interrupted_commands.h"
-#include "catalogue/program.h"
 #include "base/ascii.h"
 #include "base/fatal_error.h"
 #include "base/own_files.h"
+#include "catalogue/data_directory.h"
+#include "catalogue/program.h"
 #include "entries/parked_texts.h"
 #include "screen/prompts.h"
 
@@ -47,14 +47,14 @@ void show_directory_screen(Program& program) {
 // text that can name no directory, or a directory that is not there, is
 // fatal; by then the chosen directory is current, so the fatal error
 // exit's test names it.
-std::optional<std::string> enter_unless_locked(Program& program, int k) {
+std::optional<Problem> enter_unless_locked(Program& program, int k) {
   const std::string& directory = program.data_directories[k - 1];
   program.current_data_directory = directory;
   if (is_dos_path(directory)) throw FatalError(error_number::kPathNotFound, dos_path_advice(k, directory));
   if (const std::optional<MissingDirectory> missing = missing_directory(directory)) {
     throw FatalError(error_number::kPathNotFound, missing_directory_advice(k, directory, missing->not_a_directory));
   }
-  if (std::optional<std::string> locked = open_index_of(program, directory)) return locked;
+  if (std::optional<Problem> locked = open_index_of(program, directory)) return locked;
   program.data_archive_path = data_archive_path_for(directory);
   remove_records_without_text(directory);
   return std::nullopt;
@@ -62,14 +62,14 @@ std::optional<std::string> enter_unless_locked(Program& program, int k) {
 
 }  // namespace
 
-std::optional<std::string> open_index_of(Program& program, const std::string& directory) {
+std::optional<Problem> open_index_of(Program& program, const std::string& directory) {
   const std::string index_path = own_file_path(directory, kIndexFileName);
   // Choosing the directory already current opens the same index again;
   // a second descriptor of a locked file must not be opened and closed,
   // which would give up the lock, so the open one is kept.
   if (program.index.is_file(index_path)) return std::nullopt;
   IndexFile next;
-  if (std::optional<std::string> locked = next.open_unless_locked(index_path)) return locked;
+  if (std::optional<Problem> locked = next.open_unless_locked(index_path)) return locked;
   program.index.take_over(next);
   return std::nullopt;
 }
@@ -79,7 +79,7 @@ void enter_data_directory(Program& program, int k) {
   if (holds_shell_expansion(directory)) {
     throw FatalError(error_number::kBadFileName, shell_expansion_advice(k, directory));
   }
-  if (const std::optional<std::string> locked = enter_unless_locked(program, k)) throw_index_locked(*locked);
+  if (const std::optional<Problem> locked = enter_unless_locked(program, k)) throw_index_locked(locked->text);
 }
 
 void switch_data_directory(Program& program) {
@@ -96,10 +96,10 @@ void switch_data_directory(Program& program) {
   }
   program.console.clear();
   const std::string previous = program.current_data_directory;
-  if (const std::optional<std::string> locked = enter_unless_locked(program, k)) {
+  if (const std::optional<Problem> locked = enter_unless_locked(program, k)) {
     program.current_data_directory = previous;  // DIR stays where it was
     constexpr std::string_view kIndent = "   ";
-    show_message(program, std::string(kIndent) + fitted_line(*locked, kLongestMessage - kIndent.size()));
+    show_message(program, std::string(kIndent) + fitted_line(locked->text, kLongestMessage - kIndent.size()));
     return;
   }
   put_right_journals_waiting_here(program);

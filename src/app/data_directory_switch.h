@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "base/problem.h"
+
 namespace karvent {
 
 struct Program;
@@ -20,7 +22,7 @@ void enter_data_directory(Program& program, int k);
 
 // The index of the data directory `directory` open as the program's (the
 // one open kept where it is that file already); where another catalogue
-// holds it, the line that says so, and the index is as it was.
-std::optional<std::string> open_index_of(Program& program, const std::string& directory);
+// holds it, the problem says so, and the index is as it was.
+std::optional<Problem> open_index_of(Program& program, const std::string& directory);
 
 }  // namespace karvent

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "app/command_loop.h"
-#include "catalogue/config_file.h"
 #include "app/data_directory_switch.h"
 #include "app/interrupted_commands.h"
-#include "catalogue/program.h"
-#include "catalogue/working_directory_lock.h"
 #include "base/cp437.h"
 #include "base/own_files.h"
 #include "base/version.h"
+#include "catalogue/config_file.h"
+#include "catalogue/program.h"
+#include "catalogue/working_directory_lock.h"
 #include "entries/shell_forms.h"
 #include "screen/list_page.h"
 #include "screen/prompts.h"
@@ -69,9 +69,9 @@ void show_closing_messages(Program& program) {
 
 // The working directory is this run's alone: its working copies live there.
 void lock_working_directory(Program& program) {
-  if (const std::optional<std::string> held = program.working_directory_lock.take(LockHolder::kCatalogue)) {
-    throw FatalError(error_number::kLocked,
-                     {utf8_to_cp437(*held), "Let it end first: only one at a time may work in a working directory."});
+  if (const std::optional<Problem> held = program.working_directory_lock.take(LockHolder::kCatalogue)) {
+    throw FatalError(error_number::kLocked, {utf8_to_cp437(held->text),
+                                             "Let it end first: only one at a time may work in a working directory."});
   }
 }
 

@@ -150,7 +150,7 @@ void ConfigFile::close() {
   fd_ = -1;
 }
 
-std::optional<std::string> ConfigChangeLock::take() {
+std::optional<Problem> ConfigChangeLock::take() {
   // Nothing a catalogue could run on.
   if (!exists(cp437_to_utf8(own_file_path("", kConfigFileName)))) return std::nullopt;
   return lock_.take(holder_);

@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue/working_directory_lock.h"
 #include "base/own_files.h"
+#include "catalogue/working_directory_lock.h"
 
 namespace karvent {
 
@@ -83,9 +83,9 @@ class ConfigChangeLock {
 
   // Takes the working directory's lock where the working directory has a
   // KARVENT.CFG (in any case): nothing else could start a catalogue there.
-  // Where a catalogue or another conversion holds it, one line (UTF-8)
-  // that names it, and nothing locked.
-  std::optional<std::string> take();
+  // Where a catalogue or another conversion holds it, the problem names it
+  // (UTF-8), and nothing is locked.
+  [[nodiscard]] std::optional<Problem> take();
 
  private:
   LockHolder holder_;

@@ -63,7 +63,7 @@ std::string_view file_word(LockHolder holder) {
 
 WorkingDirectoryLock::~WorkingDirectoryLock() { release(); }
 
-std::optional<std::string> WorkingDirectoryLock::take(LockHolder holder, bool only_where_there) {
+std::optional<Problem> WorkingDirectoryLock::take(LockHolder holder, bool only_where_there) {
   release();
   const std::string name(kLockFileName);
   const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (only_where_there ? 0 : O_CREAT);
@@ -82,7 +82,7 @@ std::optional<std::string> WorkingDirectoryLock::take(LockHolder holder, bool on
   if (!lock_whole_file(fd, LockOwner::kOpenFile)) {
     const std::string held_by = holder_words(fd);
     ::close(fd);
-    return whole_path() + " is held by " + held_by + ".";
+    return Problem{whole_path() + " is held by " + held_by + "."};
   }
   fd_ = fd;
   if ((::fcntl(fd_, F_GETFL) & O_ACCMODE) == O_RDONLY) return std::nullopt;

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "base/own_files.h"
+#include "base/problem.h"
 
 namespace karvent {
 
@@ -32,10 +33,10 @@ class WorkingDirectoryLock {
   WorkingDirectoryLock& operator=(const WorkingDirectoryLock&) = delete;
 
   // Takes the lock as `holder`, making KARVENT.LCK where it is missing
-  // unless `only_where_there`. Where another holds it: one line (UTF-8)
-  // naming the file and the holder, and nothing is taken. A working
-  // directory where the file cannot be made throws FatalError.
-  std::optional<std::string> take(LockHolder holder, bool only_where_there = false);
+  // unless `only_where_there`. Where another holds it, the problem names the
+  // file and the holder (UTF-8), and nothing is taken. A working directory
+  // where the file cannot be made throws FatalError.
+  [[nodiscard]] std::optional<Problem> take(LockHolder holder, bool only_where_there = false);
   void release();
   bool held() const { return fd_ >= 0; }
 

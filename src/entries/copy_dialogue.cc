@@ -105,47 +105,47 @@ WorkingCopies make_working_copies(Program& program, Transaction& transaction, co
 
 // A failed extract or copy leaves the target without its text: its record
 // goes back and nothing is stored.
-std::optional<std::string> run_copy_sequence(Program& program, Transaction& transaction, const CopySteps& steps,
-                                             SourceAndTarget numbers) {
+std::optional<Problem> run_copy_sequence(Program& program, Transaction& transaction, const CopySteps& steps,
+                                         SourceAndTarget numbers) {
   const WorkingCopies made = make_working_copies(program, transaction, steps, numbers);
   if (!made.plain || !made.extracted || !made.copied) {
     transaction.put_back(numbers.target);
     remove_working_copies(transaction, steps, made.extracted && made.plain, made.copied);
     if (!made.plain) return std::nullopt;
-    return made.extracted ? copy_failed_both_kept(numbers.source, numbers.target)
-                          : extract_failed_both_kept(numbers.source);
+    return Problem{made.extracted ? copy_failed_both_kept(numbers.source, numbers.target)
+                                  : extract_failed_both_kept(numbers.source)};
   }
   const bool source_stored = transaction.worked(steps.store_source);
   const bool target_stored = transaction.worked(steps.store_target);
   if (!target_stored) transaction.put_back(numbers.target);
   remove_working_copies(transaction, steps, true, true);
-  if (!target_stored) return store_failed_both_kept(numbers.target);
-  if (!source_stored) return store_failed_left_as_it_was(numbers.source);
+  if (!target_stored) return Problem{store_failed_both_kept(numbers.target)};
+  if (!source_stored) return Problem{store_failed_left_as_it_was(numbers.source)};
   return std::nullopt;
 }
 
 // Until the target is stored both entries go back as they were; once it
 // is, a source that cannot be blanked or stored stays active beside its copy.
-std::optional<std::string> run_move_sequence(Program& program, Transaction& transaction, const CopySteps& steps,
-                                             SourceAndTarget numbers) {
+std::optional<Problem> run_move_sequence(Program& program, Transaction& transaction, const CopySteps& steps,
+                                         SourceAndTarget numbers) {
   const int source = numbers.source;
   const int target = numbers.target;
-  std::optional<std::string> failure;
+  std::optional<Problem> failure;
   const WorkingCopies made = make_working_copies(program, transaction, steps, numbers);
   const bool copies_made = made.plain && made.extracted && made.copied;
   if (made.plain && !copies_made) {
-    failure = made.extracted ? copy_failed_both_kept(source, target) : extract_failed_both_kept(source);
+    failure = Problem{made.extracted ? copy_failed_both_kept(source, target) : extract_failed_both_kept(source)};
   } else if (copies_made && !transaction.worked(steps.store_target)) {
-    failure = store_failed_both_kept(target);
+    failure = Problem{store_failed_both_kept(target)};
   }
   if (failure || !made.plain) {
     transaction.put_back(target);
     transaction.put_back(source);
   } else if (!transaction.worked(steps.blank)) {
-    failure = blank_failed_beside_copy(source, target);
+    failure = Problem{blank_failed_beside_copy(source, target)};
     transaction.put_back(source);
   } else if (!transaction.worked(steps.store_source)) {
-    failure = store_failed_beside_copy(source, target);
+    failure = Problem{store_failed_beside_copy(source, target)};
     transaction.put_back(source);
   }
   remove_working_copies(transaction, steps, made.extracted && made.plain, made.copied);
@@ -217,9 +217,9 @@ void copy_or_move_entry(Program& program, CopyKind kind) {
   transaction.write_records();
 
   show_working_notice(program, WorkingNotice::kA);
-  const std::optional<std::string> failure = kind == CopyKind::kCopy
-                                                 ? run_copy_sequence(program, transaction, steps, *numbers)
-                                                 : run_move_sequence(program, transaction, steps, *numbers);
+  const std::optional<Problem> failure = kind == CopyKind::kCopy
+                                             ? run_copy_sequence(program, transaction, steps, *numbers)
+                                             : run_move_sequence(program, transaction, steps, *numbers);
   transaction.finish();
   report_failure(program, failure);
 }

@@ -90,20 +90,20 @@ ParkRecord failed_store_record(int n, const Start& start) {
 // After a failed store the working copy is all there is of the text: it is
 // parked at once (in the place of the parked text it came from, if so),
 // and the editor's leftovers stay with it.
-std::optional<std::string> park_after_failed_store(Program& program, int n, const Start& start) {
+std::optional<Problem> park_after_failed_store(Program& program, int n, const Start& start) {
   if (!working_copy_exists(n)) {
-    return start.parked ? store_failed_text_parked(n, start.parked->path) : store_failed_nothing_saved(n);
+    return Problem{start.parked ? store_failed_text_parked(n, start.parked->path) : store_failed_nothing_saved(n)};
   }
   const ParkRecord record = failed_store_record(n, start);
   if (start.parked) {
     replace_parked_text(*start.parked, std::to_string(n), record);
-    return store_failed_text_parked(n, start.parked->path);
+    return Problem{store_failed_text_parked(n, start.parked->path)};
   }
-  return store_failed_text_parked(n, park_file(program.current_data_directory, std::to_string(n), record));
+  return Problem{store_failed_text_parked(n, park_file(program.current_data_directory, std::to_string(n), record))};
 }
 
-std::optional<std::string> run_edit_sequence(Program& program, int n, Transaction& transaction, const EditSteps& steps,
-                                             Start& start) {
+std::optional<Problem> run_edit_sequence(Program& program, int n, Transaction& transaction, const EditSteps& steps,
+                                         Start& start) {
   if (start.parked) {
     transaction.copy_parked_text(start.parked->path, n);
   } else if (!extract_for_editing(program, n, transaction, steps, start)) {
@@ -159,7 +159,7 @@ void edit_entry(Program& program) {
   transaction.begin();
   transaction.write_records();
   program.console.clear();
-  const std::optional<std::string> failure = run_edit_sequence(program, n, transaction, steps, start);
+  const std::optional<Problem> failure = run_edit_sequence(program, n, transaction, steps, start);
   transaction.finish();
   report_failure(program, failure);
 }

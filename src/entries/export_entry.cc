@@ -49,15 +49,15 @@ std::string ask_outgoing_name(Program& program) {
 // The copy out fails as a matter of course when the extract did, so the
 // extract's failure is the one named; what a failed extract left is never
 // copied out. Nothing is copied out of a link the archive held.
-std::optional<std::string> run_export_sequence(Program& program, int n, Transaction& transaction,
-                                               const ExportSteps& steps) {
+std::optional<Problem> run_export_sequence(Program& program, int n, Transaction& transaction,
+                                           const ExportSteps& steps) {
   const bool extracted = extract_worked(program, transaction.run(steps.extract), n, false);
   if (!extracted) remove_partial_working_copy(n);
   if (!extract_gave_a_plain_file(program, n)) return std::nullopt;
   const bool exported = transaction.worked(steps.copy_out);
   if (extracted) transaction.run(steps.remove);
-  if (!extracted) return extract_failed(n);
-  if (!exported) return export_copy_failed(n);
+  if (!extracted) return Problem{extract_failed(n)};
+  if (!exported) return Problem{export_copy_failed(n)};
   return std::nullopt;
 }
 
@@ -93,7 +93,7 @@ void export_entry(Program& program) {
                           transaction.will_run(StepKind::kDelete, *number, forms.remove)};
   transaction.begin();
   show_working_notice(program, WorkingNotice::kA);
-  const std::optional<std::string> failure = run_export_sequence(program, *number, transaction, steps);
+  const std::optional<Problem> failure = run_export_sequence(program, *number, transaction, steps);
   transaction.finish();
   report_failure(program, failure);
 }

@@ -63,18 +63,18 @@ std::string ask_new_description(Program& program) {
 // Without the incoming file's text there is nothing to store; after a
 // failed store the working copy is the text's only copy in the catalogue's
 // reach, so it is parked. Either way the entry is inactive as before.
-std::optional<std::string> run_import_sequence(Program& program, int n, Transaction& transaction,
-                                               const ImportSteps& steps) {
+std::optional<Problem> run_import_sequence(Program& program, int n, Transaction& transaction,
+                                           const ImportSteps& steps) {
   if (!transaction.worked(steps.import)) {
     remove_partial_working_copy(n);
     transaction.put_back(n);
-    return import_copy_failed(n);
+    return Problem{import_copy_failed(n)};
   }
   if (!transaction.worked(steps.store)) {
     transaction.put_back(n);
-    if (!working_copy_exists(n)) return store_failed_left_as_it_was(n);
+    if (!working_copy_exists(n)) return Problem{store_failed_left_as_it_was(n)};
     const ParkRecord record{n, ParkReason::kFailedStore, time_now(), stored_text_now(program, n)};
-    return store_failed_text_parked(n, park_file(program.current_data_directory, std::to_string(n), record));
+    return Problem{store_failed_text_parked(n, park_file(program.current_data_directory, std::to_string(n), record))};
   }
   transaction.run(steps.remove);
   return std::nullopt;
@@ -113,7 +113,7 @@ void import_file(Program& program) {
   transaction.write_records();
 
   show_working_notice(program, WorkingNotice::kB);
-  const std::optional<std::string> failure = run_import_sequence(program, *number, transaction, steps);
+  const std::optional<Problem> failure = run_import_sequence(program, *number, transaction, steps);
   transaction.finish();
   report_failure(program, failure);
 }

@@ -55,16 +55,16 @@ bool kill_confirmed(Program& program, const std::string& description) {
 // The entry stays active with its text wherever blanking or storing fails.
 // What a failed blank left is removed (the text is still the member); the
 // blanked working copy holds only the kill file's text.
-std::optional<std::string> run_kill_sequence(int n, Transaction& transaction, const KillSteps& steps) {
+std::optional<Problem> run_kill_sequence(int n, Transaction& transaction, const KillSteps& steps) {
   if (!transaction.worked(steps.blank)) {
     remove_partial_working_copy(n);
     transaction.put_back(n);
-    return blank_failed_left_as_it_was(n);
+    return Problem{blank_failed_left_as_it_was(n)};
   }
   const bool stored = transaction.worked(steps.store);
   if (!stored) transaction.put_back(n);
   transaction.run(steps.remove);
-  if (!stored) return store_failed_left_as_it_was(n);
+  if (!stored) return Problem{store_failed_left_as_it_was(n)};
   return std::nullopt;
 }
 
@@ -96,7 +96,7 @@ void kill_entry(Program& program) {
   transaction.write_records();
 
   show_working_notice(program, WorkingNotice::kA);
-  const std::optional<std::string> failure = run_kill_sequence(*number, transaction, steps);
+  const std::optional<Problem> failure = run_kill_sequence(*number, transaction, steps);
   transaction.finish();
   report_failure(program, failure);
 }

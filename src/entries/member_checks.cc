@@ -50,8 +50,8 @@ bool extract_worked(Program& program, int status, int n, bool say_warning) {
   if (status != kWarningStatus || !working_copy_exists(n)) return false;
   const std::string key = program.current_data_directory + "\n" + std::to_string(n);
   if (say_warning && program.extract_warnings_given.insert(key).second) {
-    report_failure(program, "   The extract of " + std::to_string(n) + " warned (status 1); " + std::to_string(n) +
-                                " is edited as it came.");
+    report_failure(program, Problem{"   The extract of " + std::to_string(n) + " warned (status 1); " +
+                                    std::to_string(n) + " is edited as it came."});
   }
   return true;
 }

@@ -67,12 +67,12 @@ std::string store_failed_beside_copy(int source, int target) {
 
 std::string export_copy_failed(int n) { return "   Copying " + digits(n) + " to the outgoing file failed."; }
 
-void report_failure(Program& program, const std::optional<std::string>& message) {
-  if (!message) return;
+void report_failure(Program& program, const std::optional<Problem>& failure) {
+  if (!failure) return;
   // A run that ends at this Enter (a signal, the input closed) must still
   // say where the text is: shut-down shows what is left here.
-  program.closing_messages.push_back(*message);
-  show_message(program, *message);
+  program.closing_messages.push_back(failure->text);
+  show_message(program, failure->text);
   program.closing_messages.pop_back();
 }
 

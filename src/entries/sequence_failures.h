@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "base/problem.h"
+
 namespace karvent {
 
 struct Program;
@@ -40,6 +42,6 @@ std::string export_copy_failed(int n);
 // The message on the message line and the wait at its " ENTER"; nothing
 // when there is no message. Where the run ends during that wait, the
 // message is shown again on the normal screen as the program ends.
-void report_failure(Program& program, const std::optional<std::string>& message);
+void report_failure(Program& program, const std::optional<Problem>& failure);
 
 }  // namespace karvent

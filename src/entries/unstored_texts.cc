@@ -53,7 +53,7 @@ bool clear_the_way(Program& program, std::initializer_list<int> numbers) {
     }
     const ParkRecord found{std::nullopt, ParkReason::kFoundInTheWay, time_now(), StartingPoint{}};
     const std::string parked = park_file(program.current_data_directory, digits(n), found);
-    report_failure(program, with_path("   The file " + digits(n) + " here was moved to ", parked, "."));
+    report_failure(program, Problem{with_path("   The file " + digits(n) + " here was moved to ", parked, ".")});
   }
   return true;
 }

@@ -23,13 +23,12 @@ struct ViewSteps {
 
 // The viewer takes the whole screen, and on a failed extract it would show
 // nothing or a part of the text: what the archiver said is read instead.
-std::optional<std::string> run_view_sequence(Program& program, int n, Transaction& transaction,
-                                             const ViewSteps& steps) {
+std::optional<Problem> run_view_sequence(Program& program, int n, Transaction& transaction, const ViewSteps& steps) {
   const int status = transaction.run(steps.extract);
   if (!extract_gave_a_plain_file(program, n)) return std::nullopt;
   if (!extract_worked(program, status, n, false)) {
     remove_partial_working_copy(n);
-    return extract_failed(n);
+    return Problem{extract_failed(n)};
   }
   transaction.run(steps.view);
   transaction.run(steps.remove);
@@ -61,7 +60,7 @@ void view_entry(Program& program) {
                         transaction.will_run(StepKind::kDelete, n, remove)};
   transaction.begin();
   show_working_notice(program, WorkingNotice::kA);
-  const std::optional<std::string> failure = run_view_sequence(program, n, transaction, steps);
+  const std::optional<Problem> failure = run_view_sequence(program, n, transaction, steps);
   transaction.finish();
   report_failure(program, failure);
 }

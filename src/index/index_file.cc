@@ -51,10 +51,10 @@ void throw_index_locked(const std::string& locked_text) {
 }
 
 void IndexFile::open(const std::string& path) {
-  if (const std::optional<std::string> locked = open_unless_locked(path)) throw_index_locked(*locked);
+  if (const std::optional<Problem> locked = open_unless_locked(path)) throw_index_locked(locked->text);
 }
 
-std::optional<std::string> IndexFile::open_unless_locked(const std::string& path) {
+std::optional<Problem> IndexFile::open_unless_locked(const std::string& path) {
   close();
   const Opened opened = open_with_fallbacks(cp437_to_utf8(path));
   if (opened.fd < 0) throw_for_errno(opened.error, opened.doing, path);
@@ -63,7 +63,7 @@ std::optional<std::string> IndexFile::open_unless_locked(const std::string& path
   if (!lock_whole_file(opened.fd)) {
     const std::optional<pid_t> holder = lock_holder(opened.fd);
     ::close(opened.fd);
-    return index_locked_text(path, holder);
+    return Problem{index_locked_text(path, holder)};
   }
   fd_ = opened.fd;
   path_ = path;

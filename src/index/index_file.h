@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/own_files.h"
+#include "base/problem.h"
 #include "index/index_record.h"
 
 namespace karvent {
@@ -35,9 +36,9 @@ class IndexFile {
   // reading only. A file that another process holds locked throws
   // FatalError 70, naming the process where the system tells it.
   void open(const std::string& path);
-  // The same, but a file that another process holds locked is not opened:
-  // the result then says so, in one line. Every other failure throws.
-  std::optional<std::string> open_unless_locked(const std::string& path);
+  // The same, but a file that another process holds locked is not opened,
+  // and the problem says so. Every other failure throws.
+  std::optional<Problem> open_unless_locked(const std::string& path);
   void close();
   bool is_open() const { return fd_ >= 0; }
   // The file is `path`, the one already open (the same file by another name included).

@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "catalogue/program.h"
 #include "base/cp437.h"
 #include "base/fitted_text.h"
+#include "catalogue/program.h"
 #include "screen/prompts.h"
 #include "search/description_search.h"
 #include "search/results_screen.h"
@@ -92,7 +92,7 @@ std::string shown_line(const LineHit& hit, size_t word_length, size_t room) {
 
 void find_in_texts(Program& program) {
   std::optional<std::string> archive_path;
-  std::optional<std::string> cause;
+  std::optional<Problem> cause;
   TextArchive archive;
   // Once open, the archive is read as it was then, whatever a store does.
   const bool answered = read_when_no_store_is_under_way(program.current_data_directory, {}, [&] {
@@ -106,7 +106,7 @@ void find_in_texts(Program& program) {
     return;
   }
   if (archive_path && cause) {
-    show_message(program, cannot_search_message(*archive_path, *cause));
+    show_message(program, cannot_search_message(*archive_path, cause->text));
     return;
   }
   set_colour(program, 14);

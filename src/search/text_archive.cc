@@ -118,25 +118,25 @@ TextArchive::~TextArchive() {
   if (zip_ != nullptr) library().discard(zip_);
 }
 
-std::optional<std::string> TextArchive::open(const std::string& path) {
+std::optional<Problem> TextArchive::open(const std::string& path) {
   path_ = path;
-  if (zip_library() == nullptr) return zip_library_problem();
+  if (zip_library() == nullptr) return Problem{zip_library_problem()};
   const int fd = open_for_reading(path);
   if (!is_regular_file(fd)) {
     ::close(fd);
-    return "it is not a file";
+    return Problem{"it is not a file"};
   }
   ::fcntl(fd, F_SETFL, 0);
   int code = 0;
   zip_ = library().fdopen(fd, ZIP_RDONLY, &code);
   if (zip_ != nullptr) return std::nullopt;
   ::close(fd);
-  if (code == ZIP_ER_NOZIP) return "it is not a zip archive";
+  if (code == ZIP_ER_NOZIP) return Problem{"it is not a zip archive"};
   zip_error_t error;
   library().error_init_with_code(&error, code);
   std::string cause = "it is damaged (" + cause_of(&error) + ")";
   library().error_fini(&error);
-  return cause;
+  return Problem{cause};
 }
 
 std::vector<ArchiveMember> TextArchive::members() {
@@ -182,37 +182,37 @@ void TextArchive::read_texts(const std::function<bool(int)>& wanted,
                              std::vector<SkippedText>& skipped) {
   for (const ArchiveMember& member : last_texts()) {
     if (!wanted(member.number)) continue;
-    std::optional<std::string> cause = read_member(member.index);
+    std::optional<Problem> cause = read_member(member.index);
     if (cause) {
-      skipped.push_back({member.number, std::move(*cause)});
+      skipped.push_back({member.number, std::move(cause->text)});
     } else {
       take(member.number, std::string_view(buffer_.data(), length_));
     }
   }
 }
 
-std::optional<std::string> TextArchive::read_member(zip_uint64_t index) {
+std::optional<Problem> TextArchive::read_member(zip_uint64_t index) {
   zip_stat_t stat;
   library().stat_init(&stat);
   const bool size_known = library().stat_index(zip_, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0;
-  if (size_known && stat.size > kLargestSearchedText) return too_large_cause();
+  if (size_known && stat.size > kLargestSearchedText) return Problem{too_large_cause()};
   const OpenMember file = open_member(zip_, index);
-  if (!file) return archive_cause();
+  if (!file) return Problem{archive_cause()};
   // One byte of room past the size the archive gives, so that the end is
   // seen in the same read; a member longer than its header says grows
   // the buffer, up to the limit.
   const size_t expected = size_known ? static_cast<size_t>(stat.size) : kPieceSize;
   if (buffer_.size() < expected + 1) buffer_.resize(expected + 1);
   length_ = 0;
-  std::optional<std::string> cause;
+  std::optional<Problem> cause;
   for (;;) {
     if (length_ == buffer_.size()) buffer_.resize(std::min<size_t>(buffer_.size() * 2, kLargestSearchedText + 1));
     const zip_int64_t got = library().fread(file.get(), buffer_.data() + length_, buffer_.size() - length_);
-    if (got < 0) cause = cause_of(library().file_get_error(file.get()));
+    if (got < 0) cause = Problem{cause_of(library().file_get_error(file.get()))};
     if (got <= 0) break;
     length_ += static_cast<size_t>(got);
     if (length_ > kLargestSearchedText) {
-      cause = too_large_cause();
+      cause = Problem{too_large_cause()};
       break;
     }
   }

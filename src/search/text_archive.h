@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/problem.h"
+
 struct zip;
 
 namespace karvent {
@@ -50,9 +52,9 @@ class TextArchive {
   TextArchive& operator=(const TextArchive&) = delete;
 
   // Opens `path` (UTF-8) for reading. Where it is not a zip archive, or one
-  // too damaged to list its members, the cause (UTF-8); nothing when it is
-  // open. A file that cannot be read at all throws FatalError.
-  std::optional<std::string> open(const std::string& path);
+  // too damaged to list its members, the problem names the cause (UTF-8). A
+  // file that cannot be read at all throws FatalError.
+  std::optional<Problem> open(const std::string& path);
 
   // Every member named by an entry number, in the archive's order.
   std::vector<ArchiveMember> members();
@@ -74,7 +76,7 @@ class TextArchive {
   // The last member of each entry number that is a text.
   std::vector<ArchiveMember> last_texts();
   // The member at `index` into buffer_, or why it could not be.
-  std::optional<std::string> read_member(std::uint64_t index);
+  std::optional<Problem> read_member(std::uint64_t index);
   std::string archive_cause();
   [[noreturn]] void throw_damaged(int number, const std::string& cause) const;
 

@@ -15,8 +15,6 @@
 #include <system_error>
 #include <vector>
 
-#include "catalogue/config_file.h"
-#include "catalogue/data_directory.h"
 #include "base/cp437.h"
 #include "base/dos_names.h"
 #include "base/fatal_error.h"
@@ -25,6 +23,8 @@
 #include "base/files.h"
 #include "base/own_files.h"
 #include "base/whole_files.h"
+#include "catalogue/config_file.h"
+#include "catalogue/data_directory.h"
 #include "setup/from_dos_archive.h"
 #include "setup/from_dos_backup.h"
 #include "setup/from_dos_config.h"
@@ -398,8 +398,8 @@ class Locks {
     }
   }
   void take_config() {
-    if (const std::optional<std::string> in_use = config_lock_.take()) {
-      fail(*in_use, "Quit that catalogue first, then run karvent --from-dos again.");
+    if (const std::optional<Problem> in_use = config_lock_.take()) {
+      fail(in_use->text, "Quit that catalogue first, then run karvent --from-dos again.");
     }
   }
   void take_index(const std::string& index) {

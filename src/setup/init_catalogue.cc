@@ -14,16 +14,16 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/config_file.h"
-#include "catalogue/program.h"
 #include "base/cp437.h"
 #include "base/fatal_error.h"
 #include "base/file_descriptor.h"
 #include "base/files.h"
 #include "base/own_files.h"
 #include "base/whole_files.h"
-#include "index/index_file.h"
+#include "catalogue/config_file.h"
+#include "catalogue/program.h"
 #include "entries/initialise_index.h"
+#include "index/index_file.h"
 
 // How a run that is killed half-way stays harmless: the catalogue is six
 // names in the working directory (KARVENT.CFG and five data directories that
@@ -74,7 +74,6 @@ std::string default_config_bytes() {
   }
   return bytes;
 }
-
 
 // The bytes of the file `name` in `directory_fd`, never through a link.
 std::string read_plain_file(int directory_fd, const std::string& name, const std::string& shown) {
@@ -352,8 +351,8 @@ bool lock_against_another_init(int working_directory_fd) {
 
 int init_catalogue(std::ostream& out, std::ostream& err, const InitStepHook& after_step) {
   ConfigChangeLock config_lock(LockHolder::kInit);
-  if (const std::optional<std::string> in_use = config_lock.take()) {
-    err << "karvent: " << *in_use << "\n"
+  if (const std::optional<Problem> in_use = config_lock.take()) {
+    err << "karvent: " << in_use->text << "\n"
         << "karvent: quit that catalogue first; nothing was changed.\n";
     return 1;
   }
