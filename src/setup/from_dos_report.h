@@ -10,6 +10,8 @@
 namespace karvent {
 
 constexpr std::size_t kReportColumns = 80;
+// Before each line on standard error.
+constexpr std::string_view kErrorPrefix = "karvent --from-dos: ";
 
 // `line` (UTF-8) as lines of at most 80 columns: broken at blanks, each
 // further line indented by four blanks; a word too long for a line is
