@@ -38,7 +38,8 @@ const std::string kPlain = "plain\r\n";
 const std::string kDosConfig =
     "EDIT\r\nLIST\r\nPKUNZIP -o\r\nPKZIP -u\r\n\r\n\r\nC:\\KARVENT\\NOTES\\\r\nC:\\KARVENT\\\r\n\r\n\r\n\r\n";
 const std::string kLinuxConfig =
-    "eval \"${VISUAL:-${EDITOR:-$(command -v editor||echo vi)}}\"\r\neval \"${PAGER:-$(command -v pager||echo less)}\"\r\nunzip -o -qq\r\nzip -q\r\n\r\n\r\nnotes/\r\n\r\n\r\n\r\n\r\n";
+    "eval \"${VISUAL:-${EDITOR:-$(command -v editor||echo vi)}}\"\r\neval \"${PAGER:-$(command -v pager||echo "
+    "less)}\"\r\nunzip -o -qq\r\nzip -q\r\n\r\n\r\nnotes/\r\n\r\n\r\n\r\n\r\n";
 
 bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -321,9 +322,9 @@ TEST(FromDosArchives, AZooOrUnknownArchiveIsLeftAloneAndSoAreLinesThreeAndFour) 
     EXPECT_TRUE(holds(catalogue.out(), "notes/KARDATA.DAT is ")) << catalogue.out();
     EXPECT_TRUE(holds(catalogue.out(), "lines 3 and 4 are left as they were")) << catalogue.out();
     EXPECT_EQ(read_file(catalogue.path("notes/KARDATA.DAT")), bytes);
-    EXPECT_EQ(
-        read_file(catalogue.path("karvent.cfg")),
-        "eval \"${VISUAL:-${EDITOR:-$(command -v editor||echo vi)}}\"\r\neval \"${PAGER:-$(command -v pager||echo less)}\"\r\nPKUNZIP -o\r\nPKZIP -u\r\n\r\n\r\nnotes/\r\n\r\n\r\n\r\n\r\n");
+    EXPECT_EQ(read_file(catalogue.path("karvent.cfg")),
+              "eval \"${VISUAL:-${EDITOR:-$(command -v editor||echo vi)}}\"\r\neval \"${PAGER:-$(command -v "
+              "pager||echo less)}\"\r\nPKUNZIP -o\r\nPKZIP -u\r\n\r\n\r\nnotes/\r\n\r\n\r\n\r\n\r\n");
   }
 }
 
@@ -408,7 +409,7 @@ TEST(FromDosArchives, OnlyMembersNamedByAnEntryNumberAreConvertedAndTheRestAreLi
         "  left alone: ./13 (not named by an entry number)\n", "  left alone: ../13 (not named by an entry number)\n",
         "  left alone: /13 (not named by an entry number)\n", "  left alone: 013 (not named by an entry number)\n",
         "  left alone: notes.txt (not named by an entry number)\n", "  left alone: old/ (a folder)\n",
-        "  left alone: 15 (encrypted)\n", "  left alone: 14 (a symbolic link)\n"}) {
+        "  left alone: 15 (password-protected)\n", "  left alone: 14 (a symbolic link)\n"}) {
     EXPECT_TRUE(holds(out, line)) << "missing: " << line << "in:\n" << out;
   }
 }
@@ -573,13 +574,22 @@ TEST(FromDosArchives, ALinkedConfigurationIsConvertedAtItsTargetAndStaysALink) {
   EXPECT_EQ(read_file(catalogue.path("notes/real.cfg")), kDosConfig);
 }
 
-TEST(FromDosArchives, AReadOnlyConfigurationIsLeftAloneAndNamed) {
+// Its lines would change with the texts: converting the texts alone would
+// leave a catalogue that reads neither.
+TEST(FromDosArchives, AReadOnlyConfigurationRefusesTheRunBeforeAnythingChanges) {
   if (!tools_installed({"zip", "unzip"})) GTEST_SKIP() << "zip and unzip must be installed";
   Catalogue catalogue;
+  catalogue.make_zip("notes/KARDATA.ZIP", {{"1", kCrepes}});
   fs::permissions(catalogue.path("karvent.cfg"), fs::perms::owner_read | fs::perms::group_read);
+  const std::set<std::string> names = catalogue.names_here();
+  const FileTree before = catalogue.catalogue_files();
   EXPECT_EQ(catalogue.from_dos().exit_status, 1);
-  EXPECT_TRUE(holds(catalogue.out(), "karvent.cfg is read-only: it is left as it is.")) << catalogue.out();
-  EXPECT_EQ(read_file(catalogue.path("karvent.cfg")), kDosConfig);
+  EXPECT_TRUE(holds(catalogue.err(), "karvent.cfg is read-only, and its lines are to change with the texts."))
+      << catalogue.err();
+  EXPECT_TRUE(holds(catalogue.err(), "chmod u+w karvent.cfg")) << catalogue.err();
+  EXPECT_TRUE(holds(catalogue.err(), "Nothing was changed.")) << catalogue.err();
+  EXPECT_EQ(catalogue.catalogue_files(), before);
+  EXPECT_EQ(catalogue.names_here(), names);
 }
 
 TEST(FromDosArchives, EveryLineOfTheReportFitsEightyColumns) {
