@@ -30,7 +30,8 @@ bool bind_all(void* handle, ZipLibrary& zip) {
          bind(handle, "zip_file_set_external_attributes", zip.file_set_external_attributes) &&
          bind(handle, "zip_file_extra_field_set", zip.file_extra_field_set) &&
          bind(handle, "zip_source_function", zip.source_function) && bind(handle, "zip_source_free", zip.source_free) &&
-         bind(handle, "zip_error_set", zip.error_set) && bind(handle, "zip_error_to_data", zip.error_to_data);
+         bind(handle, "zip_error_set", zip.error_set) && bind(handle, "zip_error_to_data", zip.error_to_data) &&
+         bind(handle, "zip_set_file_compression", zip.set_file_compression);
 }
 
 struct Loaded {

@@ -43,6 +43,7 @@ struct ZipLibrary {
   decltype(&::zip_source_free) source_free;
   decltype(&::zip_error_set) error_set;
   decltype(&::zip_error_to_data) error_to_data;
+  decltype(&::zip_set_file_compression) set_file_compression;
 };
 
 // The library, loaded on the first call of either; nothing where it cannot

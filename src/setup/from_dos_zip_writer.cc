@@ -21,6 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr zip_uint16_t kTimeStampField = 0x5455;
+// zip's own level: libzip's default, the highest, takes three times as long
+// for an archive hardly smaller.
+constexpr zip_uint32_t kDeflateLevel = 6;
 constexpr std::size_t kLocalNameAt = 30;
 constexpr std::size_t kCentralNameAt = 46;
 
@@ -152,6 +155,15 @@ void ZipWriter::throw_zip_failure(const std::string& doing) {
                    FatalError::Text::kUtf8);
 }
 
+// A replaced member gets deflate as the default method: libzip forgets the
+// level where the method named is the one the member had, and an added
+// member's default method takes no level at all.
+void ZipWriter::set_compression(std::uint64_t index, bool replaced) {
+  if (library().set_file_compression(zip_, index, replaced ? ZIP_CM_DEFAULT : ZIP_CM_DEFLATE, kDeflateLevel) != 0) {
+    throw_zip_failure("write");
+  }
+}
+
 void ZipWriter::set_time(std::uint64_t index, const MemberTime& time) {
   if (!time.unix_time) {
     if (library().file_set_dostime(zip_, index, time.dos_time, time.dos_date, 0) != 0) throw_zip_failure("write");
@@ -181,6 +193,7 @@ void ZipWriter::replace(std::uint64_t index, std::unique_ptr<MemberSource> membe
     library().source_free(source);
     throw_zip_failure("write");
   }
+  set_compression(index, true);
   set_time(index, time);
 }
 
@@ -202,6 +215,7 @@ void ZipWriter::add_file(const std::string& name, std::unique_ptr<MemberSource> 
     library().source_free(source);
     throw_zip_failure("write");
   }
+  set_compression(static_cast<std::uint64_t>(index), false);
   set_time(static_cast<std::uint64_t>(index), time);
   set_mode(static_cast<std::uint64_t>(index), S_IFREG | 0644);
 }

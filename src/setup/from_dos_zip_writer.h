@@ -63,6 +63,7 @@ class ZipWriter {
 
  private:
   void set_time(std::uint64_t index, const MemberTime& time);
+  void set_compression(std::uint64_t index, bool replaced);
   void set_mode(std::uint64_t index, unsigned mode);
   std::string name_to_add(const std::string& name);
   [[noreturn]] void throw_zip_failure(const std::string& doing);

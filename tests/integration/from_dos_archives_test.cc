@@ -511,9 +511,18 @@ TEST(FromDosArchives, AKilledRunsTemporaryFolderIsRemovedByTheNext) {
   const fs::path fresh = catalogue.io() / "tmp" / "karvent-from-dos-XyZ789";
   fs::create_directories(fresh);
   write_file(fresh / ".lock", "");
+  // Folders of others that only look alike: never its own.
+  const std::vector<fs::path> others = {catalogue.io() / "tmp" / "karvent-from-dos-bench-Qw12Er",
+                                        catalogue.io() / "tmp" / "karvent-from-dos-Mine42"};
+  for (const fs::path& other : others) {
+    fs::create_directories(other);
+    write_file(other / "kept", "a file of someone else's");
+    fs::last_write_time(other, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
   ASSERT_EQ(catalogue.from_dos().exit_status, 0) << catalogue.err();
   EXPECT_FALSE(fs::exists(left));
   EXPECT_TRUE(fs::exists(fresh));
+  for (const fs::path& other : others) EXPECT_TRUE(fs::exists(other / "kept")) << other;
 }
 
 // Lines of the configuration that DOS habits break.
