@@ -15,17 +15,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "support/bench_support.h"
+#include "support/peak_space.h"
 
 namespace fs = std::filesystem;
 using namespace karvent::bench;
@@ -88,29 +86,6 @@ void make_catalogue(const fs::path& dir) {
   write_config_file(dir / "catalogue" / "KARVENT.CFG",
                     {"EDIT", "LIST", "PKUNZIP -o", "PKZIP -u", "", "", "", "", "", "", ""});
   write_file(dir / "catalogue" / "KARVENT.KEY", index_bytes(kTexts));
-}
-
-// The most the files under `dir` held at once while `command` ran,
-// looked at as often as the machine lets.
-std::uintmax_t peak_space(const std::string& command, const fs::path& run_in, const fs::path& dir) {
-  std::atomic<bool> done = false;
-  std::uintmax_t most = 0;
-  std::thread watcher([&] {
-    while (!done) {
-      std::uintmax_t total = 0;
-      std::error_code error;
-      for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
-        std::error_code gone;
-        const std::uintmax_t size = it->is_regular_file(gone) ? it->file_size(gone) : 0;
-        if (!gone) total += size;
-      }
-      most = std::max(most, total);
-    }
-  });
-  measure(command, run_in);
-  done = true;
-  watcher.join();
-  return most;
 }
 
 Measured best_of(const std::vector<Measured>& runs) {
@@ -181,8 +156,9 @@ int main(int argc, char** argv) {
   fs::copy(dir / "catalogue", dir / "run", fs::copy_options::recursive);
   fs::remove_all(dir / "tmp");
   fs::create_directories(dir / "tmp");
-  const std::uintmax_t space = peak_space(
-      "env TMPDIR=" + quoted(dir / "tmp") + " " + quoted(fs::path(karvent)) + " --from-dos", dir / "run", dir / "tmp");
+  karvent::PeakSpace watched(dir / "tmp");
+  measure("env TMPDIR=" + quoted(dir / "tmp") + " " + quoted(fs::path(karvent)) + " --from-dos", dir / "run");
+  const std::uintmax_t space = watched.stop();
 
   print_heading("karvent --from-dos, 999 texts of 100 KiB in code page 437 (best of " + std::to_string(rounds) +
                 " rounds; memory: the largest peak)");

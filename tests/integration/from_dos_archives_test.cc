@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -18,12 +17,12 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "setup/from_dos.h"
 #include "support/dos_archive_writer.h"
 #include "support/lock_holder.h"
+#include "support/peak_space.h"
 #include "support/pseudo_terminal.h"
 #include "support/real_catalogue.h"
 
@@ -879,24 +878,9 @@ TEST(FromDosArchives, ItsTemporaryFolderHoldsNoMoreThanOneMemberAtATime) {
   for (const std::string name : {"1", "2", "3", "4"}) members.push_back({name, std::string(kSize, '\x82')});
   write_file(catalogue.path("notes/KARDATA.ARJ"), arj_archive(members));
 
-  std::atomic<bool> done = false;
-  std::uintmax_t most = 0;
-  std::thread watcher([&] {
-    while (!done) {
-      std::uintmax_t total = 0;
-      std::error_code error;
-      for (fs::recursive_directory_iterator it(catalogue.io() / "tmp", error), end; !error && it != end;
-           it.increment(error)) {
-        std::error_code gone;  // removed since it was listed
-        const std::uintmax_t size = it->is_regular_file(gone) ? it->file_size(gone) : 0;
-        if (!gone) total += size;
-      }
-      most = std::max(most, total);
-    }
-  });
+  PeakSpace watched(catalogue.io() / "tmp");
   const ProcessEnd end = catalogue.from_dos();
-  done = true;
-  watcher.join();
+  const std::uintmax_t most = watched.stop();
   ASSERT_EQ(end.exit_status, 0) << catalogue.err();
   // One member as stored and as taken out.
   EXPECT_LE(most, 2 * kSize + 4096);
