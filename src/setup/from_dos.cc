@@ -44,7 +44,7 @@ class PreparedArchives {
   PreparedArchives& operator=(const PreparedArchives&) = delete;
   fs::path add(const fs::path& target) {
     const fs::path file = prepared_path(target);
-    ::unlink(file.c_str());  // one a stopped run left
+    remove_left_by_a_killed_run(file);
     files_.push_back(file);
     return file;
   }
@@ -52,6 +52,19 @@ class PreparedArchives {
   void keep() { files_.clear(); }
 
  private:
+  // The file, and libzip's own beside it (its name and six characters),
+  // which a run killed while libzip wrote leaves.
+  static void remove_left_by_a_killed_run(const fs::path& file) {
+    ::unlink(file.c_str());
+    const std::string stem = file.filename().string() + ".";
+    std::error_code error;
+    for (fs::directory_iterator it(file.parent_path().empty() ? "." : file.parent_path(), error), end;
+         !error && it != end; it.increment(error)) {
+      const std::string name = it->path().filename().string();
+      if (name.starts_with(stem) && name.size() == stem.size() + 6) ::unlink(it->path().c_str());
+    }
+  }
+
   std::vector<fs::path> files_;
 };
 
