@@ -274,6 +274,18 @@ TEST(FromDosArchives, SevenZipTakesAnLhaArchiveWhereLhaIsMissing) {
   EXPECT_EQ(catalogue.members("notes/KARDATA.zip"), (Members{{"1", kCrepesUtf8}, {"12", kMuesliUtf8}}));
 }
 
+// The Linux ARJ writes Unix times where DOS wrote DOS dates, and 7-Zip
+// reads them as DOS dates: the dates come from the headers, read here.
+TEST(FromDosArchives, ALinuxMadeArjKeepsItsDatesWhere7zzTakesItsMembersOut) {
+  if (!tools_installed({"zip", "unzip", "arj", "7zz"})) GTEST_SKIP() << "zip, unzip, arj and 7zz must be installed";
+  Catalogue catalogue;
+  catalogue.make_arj("notes/kardata.arj", {{"1", kCrepes}, {"12", kMuesli}});
+  ASSERT_EQ(catalogue.from_dos("", catalogue.path_with_only({"zip", "unzip", "7zz"})).exit_status, 0)
+      << catalogue.err();
+  EXPECT_EQ(catalogue.members("notes/KARDATA.zip"), (Members{{"1", kCrepesUtf8}, {"12", kMuesliUtf8}}));
+  EXPECT_EQ(catalogue.member_time("notes/KARDATA.zip", "12"), kDosTimeListed);
+}
+
 // An archive no tool here reads is named and left alone, and so are lines
 // 3 and 4, which would not reach its texts as zip and unzip.
 TEST(FromDosArchives, AZooOrUnknownArchiveIsLeftAloneAndSoAreLinesThreeAndFour) {
