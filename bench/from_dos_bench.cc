@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: MIT
 // karvent --from-dos on a catalogue of 999 texts of 100 KiB in code page
-// 437, beside the tools it stands on: peak memory against unzip's own
-// extracting the same archive, the time of a conversion against one unzip,
-// one iconv pass and one zip, and a second run (nothing to change) against
-// one unzip -p of the archive.
+// 437, beside the tools it stands on: peak memory against karvent --find
+// reading the same archive in place (the same libraries loaded: libzip and
+// the crypto library it brings are most of either), and beside unzip's own
+// extracting it, the time of a conversion against one unzip,
+// one iconv pass and one zip, the most its temporary folder holds at once
+// against one text, and a second run (nothing to change) against one
+// unzip -p of the archive to /dev/null, the two run in turn, each first
+// as often as the other (ratio of the medians).
 //
-//   karvent_from_dos_bench BUILD_DIR [ROUNDS]
+//   karvent_from_dos_bench BUILD_DIR [ROUNDS [PAIRS]]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +23,7 @@
 #include <vector>
 
 #include "support/bench_support.h"
+#include "support/peak_space.h"
 
 namespace fs = std::filesystem;
 using namespace karvent::bench;
@@ -101,12 +107,13 @@ int main(int argc, char** argv) {
   }
   const std::string karvent = fs::absolute(fs::path(argv[1]) / "karvent").string();
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  const int pairs = argc > 3 ? std::max(2, std::atoi(argv[3])) : 11;
   ScratchDirectory scratch("from-dos-bench");
   const fs::path& dir = scratch.path();
   make_catalogue(dir);
   const fs::path archive = dir / "catalogue" / "KARDATA.ZIP";
 
-  std::vector<Measured> unzip_runs, iconv_runs, zip_runs, first_runs, second_runs, unzip_p_runs;
+  std::vector<Measured> unzip_runs, iconv_runs, zip_runs, first_runs;
   for (int round = 0; round < rounds; ++round) {
     fs::remove_all(dir / "out");
     fs::create_directories(dir / "out");
@@ -115,35 +122,69 @@ int main(int argc, char** argv) {
         measure("iconv -f CP437 -t UTF-8 -o " + quoted(dir / "all.utf8") + " " + quoted(dir / "all.txt"), dir));
     fs::remove(dir / "again.zip");
     zip_runs.push_back(measure("sh -c 'cd out && zip -q -r ../again.zip .'", dir));
-    unzip_p_runs.push_back(measure("unzip -p " + quoted(archive), dir));
 
     fs::remove_all(dir / "run");
     fs::copy(dir / "catalogue", dir / "run", fs::copy_options::recursive);
     first_runs.push_back(measure(quoted(fs::path(karvent)) + " --from-dos", dir / "run"));
-    second_runs.push_back(measure(quoted(fs::path(karvent)) + " --from-dos", dir / "run"));
   }
   const Measured unzip = best_of(unzip_runs), iconv = best_of(iconv_runs), zip = best_of(zip_runs);
-  const Measured first = best_of(first_runs), second = best_of(second_runs), unzip_p = best_of(unzip_p_runs);
+  const Measured find = measure(quoted(fs::path(karvent)) + " --find zzzzzz", dir / "catalogue");
+  const Measured first = best_of(first_runs);
+
+  // The converted catalogue of the last round, run again and again.
+  const fs::path converted = dir / "run" / "KARDATA.ZIP";
+  std::vector<double> second_seconds, unzip_p_seconds;
+  int second_status = 0;
+  for (int pair = 0; pair < pairs; ++pair) {
+    const auto second = [&] {
+      const Measured run = measure(quoted(fs::path(karvent)) + " --from-dos", dir / "run");
+      if (run.status != 0) second_status = run.status;
+      second_seconds.push_back(run.seconds);
+    };
+    const auto unzip_p = [&] { unzip_p_seconds.push_back(measure("unzip -p " + quoted(converted), dir).seconds); };
+    if (pair % 2 == 0) {
+      second();
+      unzip_p();
+    } else {
+      unzip_p();
+      second();
+    }
+  }
+
+  // Its temporary folder, looked at while it converts afresh.
+  fs::remove_all(dir / "run");
+  fs::copy(dir / "catalogue", dir / "run", fs::copy_options::recursive);
+  fs::remove_all(dir / "tmp");
+  fs::create_directories(dir / "tmp");
+  karvent::PeakSpace watched(dir / "tmp");
+  measure("env TMPDIR=" + quoted(dir / "tmp") + " " + quoted(fs::path(karvent)) + " --from-dos", dir / "run");
+  const std::uintmax_t space = watched.stop();
 
   print_heading("karvent --from-dos, 999 texts of 100 KiB in code page 437 (best of " + std::to_string(rounds) +
                 " rounds; memory: the largest peak)");
-  if (first.status != 0 || second.status != 0) {
+  if (first.status != 0 || second_status != 0) {
     print_note("karvent --from-dos failed (status " + std::to_string(first.status) + ", " +
-               std::to_string(second.status) + ")");
+               std::to_string(second_status) + ")");
     return 1;
   }
   print_figure("peak memory, unzip extracting the archive", std::to_string(unzip.peak_kib) + " KiB");
+  print_figure("peak memory, karvent --find reading it in place", std::to_string(find.peak_kib) + " KiB");
   print_figure("peak memory, karvent --from-dos with its tools", std::to_string(first.peak_kib) + " KiB",
-               "limit " + std::to_string(2 * unzip.peak_kib), within(first.peak_kib, 2.0 * unzip.peak_kib));
+               "limit " + std::to_string(2 * find.peak_kib), within(first.peak_kib, 2.0 * find.peak_kib));
   const double tools = unzip.seconds + iconv.seconds + zip.seconds;
   print_figure("unzip + iconv + zip", fixed(tools, 3) + " s  (" + fixed(unzip.seconds, 3) + " + " +
                                           fixed(iconv.seconds, 3) + " + " + fixed(zip.seconds, 3) + ")");
   print_figure("karvent --from-dos, converting",
                fixed(first.seconds, 3) + " s  (" + fixed(first.seconds / tools, 2) + " x)",
                "goal " + fixed(1.2 * tools, 3), meets_goal(first.seconds, 1.2 * tools));
-  print_figure("unzip -p of the archive", fixed(unzip_p.seconds, 3) + " s");
-  print_figure("karvent --from-dos, nothing to change",
-               fixed(second.seconds, 3) + " s  (" + fixed(second.seconds / unzip_p.seconds, 2) + " x)",
-               "goal " + fixed(1.1 * unzip_p.seconds, 3), meets_goal(second.seconds, 1.1 * unzip_p.seconds));
+  print_figure("peak temporary space while converting", std::to_string(space / 1024) + " KiB",
+               "limit " + std::to_string(kTextSize / 1024) + " (one text)",
+               within(static_cast<double>(space), static_cast<double>(kTextSize)));
+  const double unzip_p = median(unzip_p_seconds), second = median(second_seconds);
+  print_figure("unzip -p of the archive > /dev/null (median of " + std::to_string(pairs) + ")",
+               fixed(unzip_p, 3) + " s");
+  print_figure("karvent --from-dos, nothing to change, in turn with it",
+               fixed(second, 3) + " s  (" + fixed(second / unzip_p, 2) + " x)", "goal 1.10 x",
+               meets_goal(second, 1.1 * unzip_p));
   return 0;
 }

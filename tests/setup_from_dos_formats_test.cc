@@ -3,6 +3,7 @@
 // and how it fits its report to the terminal.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "setup/from_dos_formats.h"
@@ -74,6 +75,28 @@ TEST(FromDosReport, ALongLineGoesOnIndentedAndNoLineIsWiderThanEightyColumns) {
   std::string accented;
   for (int k = 0; k < 80; ++k) accented += "\xc3\xa9";
   EXPECT_EQ(fitted_report_lines(accented).size(), 1u);
+}
+
+// A name from an archive or a line of the configuration may hold anything;
+// on the terminal it shows as text, never as a control.
+TEST(FromDosReport, EveryControlCharacterIsShownEscaped) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"notes/KARDATA.ZIP", "notes/KARDATA.ZIP"},
+      {"C:\\KARVENT\\", "C:\\KARVENT\\"},
+      {"\x1b[?25l", "\\x1b[?25l"},
+      {"a\nb\tc\rd", "a\\nb\\tc\\rd"},
+      {"del\x7f", "del\\x7f"},
+      {"Cr\xc3\xaapes \xe2\x82\xac", "Cr\xc3\xaapes \xe2\x82\xac"},  // UTF-8 letters stay
+      {"\xc2\x9b"
+       "2J",
+       "\\xc2\\x9b2J"},                     // a C1 control, as UTF-8
+      {"Cr\x88pes", "Cr\\x88pes"},          // no UTF-8 at all
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // a surrogate
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(shown_text(text), shown) << testing::PrintToString(text);
+  std::ostringstream out;
+  print_fitted(out, "left alone: \x1b]0;title\x07");
+  EXPECT_EQ(out.str(), "left alone: \\x1b]0;title\\x07\n");
 }
 
 }  // namespace

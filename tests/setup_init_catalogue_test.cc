@@ -28,7 +28,8 @@ namespace fs = std::filesystem;
 // What --init has always written, spelled out here rather than taken from
 // the code, so that a change to any byte of it shows.
 const char kDefaultConfig[] =
-    "eval \"${VISUAL:-${EDITOR:-$(command -v editor||echo vi)}}\"\r\neval \"${PAGER:-$(command -v pager||echo less)}\"\r\nunzip -o -qq\r\nzip -q\r\n\r\n\r\n"
+    "eval \"${VISUAL:-${EDITOR:-$(command -v editor||echo vi)}}\"\r\neval \"${PAGER:-$(command -v pager||echo "
+    "less)}\"\r\nunzip -o -qq\r\nzip -q\r\n\r\n\r\n"
     "notes/\r\nrecipes/\r\nwork/\r\nletters/\r\nattic/\r\n";
 const char* const kDataDirectories[] = {"notes", "recipes", "work", "letters", "attic"};
 
@@ -72,10 +73,15 @@ class InitCatalogue : public ::testing::Test {
   std::ostringstream err;
 };
 
+constexpr const char* kOverACatalogue = "karvent: --init never writes over a catalogue; nothing was changed.";
+constexpr const char* kOverAUsersFile =
+    "karvent: --init never writes over a file it did not make; nothing was changed.";
+
 struct InTheWay {
   const char* name;
   std::function<void()> make;
   const char* reason;  // the line on standard error that says why
+  const char* rule = kOverACatalogue;
 };
 
 void PrintTo(const InTheWay& c, std::ostream* out) { *out << c.name; }
@@ -98,6 +104,15 @@ const InTheWay kInTheWay[] = {
      "karvent: there is a catalogue in attic/ already: attic/karvent.key."},
     {"ArchiveOfTexts", [] { put("recipes/KARDATA.ZIP", "PK"); },
      "karvent: there is a catalogue in recipes/ already: recipes/KARDATA.ZIP."},
+    // Another archiver's, as a catalogue copied from DOS holds it.
+    {"ArchiveOfAnotherArchiver", [] { put("work/KARDATA.ARJ", "\x60\xea"); },
+     "karvent: there is a catalogue in work/ already: work/KARDATA.ARJ."},
+    {"ArchiveWithoutExtension", [] { put("letters/kardata", ""); },
+     "karvent: there is a catalogue in letters/ already: letters/kardata."},
+    {"KillFileOfTheUsers", [] { put("letters/KILL.FIL", "old kill file"); },
+     "karvent: letters/KILL.FIL is here already, and --init did not make it.", kOverAUsersFile},
+    {"KillFileFromAFatDisk", [] { put("notes/kill.fil", "...\r\n"); },
+     "karvent: notes/kill.fil is here already, and --init did not make it.", kOverAUsersFile},
     {"FileWhereADataDirectoryGoes", [] { put("work", "a file"); }, "karvent: work is here and is not a directory."},
     // An index is taken for one a killed --init left only where it is byte
     // for byte its own, under its own name, with no archive beside it.
@@ -123,32 +138,31 @@ const InTheWay kInTheWay[] = {
 class InitCatalogueInTheWay : public InitCatalogue, public ::testing::WithParamInterface<InTheWay> {};
 
 TEST_P(InitCatalogueInTheWay, RefusesAndChangesNothing) {
-  put("letters/KILL.FIL", "old kill file");
+  put("letters/todo.txt", "buy milk");
   GetParam().make();
   const auto before = tree_here();
   EXPECT_EQ(init(), 1);
   EXPECT_EQ(tree_here(), before);
   EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(err.str(),
-            std::string(GetParam().reason) + "\nkarvent: --init never writes over a catalogue; nothing was changed.\n");
+  EXPECT_EQ(err.str(), std::string(GetParam().reason) + "\n" + GetParam().rule + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InitCatalogueInTheWay, ::testing::ValuesIn(kInTheWay),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The last data directory cannot take its kill file (a directory has that
-// name, which no user, root included, can write as a file): everything made
-// before is taken away again and a kill file it had replaced gets its bytes
-// back, so the next --init is not refused by a half-made catalogue.
+// The last data directory cannot take its kill file (a directory stands
+// where it is written first, which no user, root included, can write as a
+// file): everything made before is taken away again, so the next --init is
+// not refused by a half-made catalogue.
 TEST_F(InitCatalogue, AFailureHalfWayTakesBackWhatItMade) {
-  put("letters/KILL.FIL", "old kill file");
-  fs::create_directories("attic/KILL.FIL");
+  put("letters/todo.txt", "buy milk");
+  fs::create_directories("attic/KILL.FIL.karvent-init");
   const auto before = tree_here();
   EXPECT_EQ(init(), 75);
   EXPECT_EQ(tree_here(), before);
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(err.str(),
-            "karvent: Cannot read attic/KILL.FIL: Is a directory.\n"
+            "karvent: Cannot write attic/KILL.FIL: File exists.\n"
             "karvent: --init failed (error 75) and took back what it had made.\n");
 }
 
@@ -223,10 +237,9 @@ const StartingState kStartingStates[] = {
     {"AmongTheUsersFiles",
      [] {
        put("notes/todo.txt", "buy milk");
-       put("letters/kill.fil", "old kill file from a FAT disk");
        fs::create_directory("attic");
      },
-     {{"notes/todo.txt", "file: buy milk"}, {"letters/KILL.FIL", ""}, {"letters/kill.fil", "file: ...\r\n"}}},
+     {{"notes/todo.txt", "file: buy milk"}}},
 };
 
 class InitCatalogueKilled : public InitCatalogue, public ::testing::WithParamInterface<StartingState> {};
@@ -264,10 +277,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, InitCatalogueKilled, ::testing::ValuesIn(kStarti
                          [](const auto& info) { return std::string(info.param.name); });
 
 // What a killed run left: an index already in place (kept, not written
-// again), a half-written kill file, an unfinished index and configuration.
+// again) and its kill file, an unfinished kill file, index and
+// configuration.
 TEST_F(InitCatalogue, FinishesWhatAKilledRunLeftAndKeepsItsIndex) {
   put("notes/KARVENT.KEY", unused_index());
-  put("notes/KILL.FIL", "..");
+  put("notes/KILL.FIL", "...\r\n");
+  put("recipes/KILL.FIL.karvent-init", "..");
   put("recipes/KARVENT.KEY.karvent-init", "N...... Not");
   put("KARVENT.CFG.karvent-init", "${VISUAL:-");
   struct stat kept_before;
@@ -280,12 +295,12 @@ TEST_F(InitCatalogue, FinishesWhatAKilledRunLeftAndKeepsItsIndex) {
 }
 
 // A failure after any one of its changes (a full disk, say) takes them all
-// back: a kill file it replaced gets its bytes again, the user's files stay.
+// back: the user's files stay.
 TEST_F(InitCatalogue, AFailureAtAnyStepTakesBackWhatItMade) {
   for (int k = 1; k < 1000; ++k) {
     SCOPED_TRACE("failed after step " + std::to_string(k));
     empty_here();
-    put("letters/KILL.FIL", "old kill file");
+    put("letters/todo.txt", "buy milk");
     put("notes/todo.txt", "buy milk");
     const auto before = tree_here();
     out.str("");
@@ -307,7 +322,7 @@ TEST_F(InitCatalogue, AFailureAtAnyStepTakesBackWhatItMade) {
 // Under `ulimit -f` the index cannot be written whole: the run says so and
 // takes back what it made, where the signal would have ended it half-way.
 TEST_F(InitCatalogue, AFileSizeLimitIsToldAndTakenBack) {
-  put("letters/KILL.FIL", "old kill file");
+  put("letters/todo.txt", "buy milk");
   const auto before = tree_here();
   const ChildEnd limited = init_in_child({}, [] {
     const rlimit limit{20000, 20000};
@@ -320,7 +335,7 @@ TEST_F(InitCatalogue, AFileSizeLimitIsToldAndTakenBack) {
             "karvent: --init failed (error 75) and took back what it had made.\n");
   EXPECT_EQ(tree_here(), before);
   EXPECT_EQ(init(), 0) << err.str();
-  EXPECT_EQ(tree_here(), new_catalogue());
+  EXPECT_EQ(tree_here(), new_catalogue({{"letters/todo.txt", "file: buy milk"}}));
 }
 
 // A second --init while one runs in the same directory refuses, changing

@@ -23,7 +23,17 @@ bool bind_all(void* handle, ZipLibrary& zip) {
          bind(handle, "zip_error_init_with_code", zip.error_init_with_code) &&
          bind(handle, "zip_error_fini", zip.error_fini) && bind(handle, "zip_error_code_zip", zip.error_code_zip) &&
          bind(handle, "zip_error_strerror", zip.error_strerror) &&
-         bind(handle, "zip_file_get_external_attributes", zip.file_get_external_attributes);
+         bind(handle, "zip_file_get_external_attributes", zip.file_get_external_attributes) &&
+         bind(handle, "zip_open", zip.open) &&
+         bind(handle, "zip_close", zip.close) && bind(handle, "zip_strerror", zip.strerror) &&
+         bind(handle, "zip_file_add", zip.file_add) && bind(handle, "zip_dir_add", zip.dir_add) &&
+         bind(handle, "zip_file_replace", zip.file_replace) &&
+         bind(handle, "zip_file_set_dostime", zip.file_set_dostime) &&
+         bind(handle, "zip_file_set_external_attributes", zip.file_set_external_attributes) &&
+         bind(handle, "zip_file_extra_field_set", zip.file_extra_field_set) &&
+         bind(handle, "zip_source_function", zip.source_function) && bind(handle, "zip_source_free", zip.source_free) &&
+         bind(handle, "zip_error_set", zip.error_set) && bind(handle, "zip_error_to_data", zip.error_to_data) &&
+         bind(handle, "zip_set_file_compression", zip.set_file_compression);
 }
 
 struct Loaded {

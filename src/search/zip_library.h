@@ -30,6 +30,21 @@ struct ZipLibrary {
   decltype(&::zip_error_code_zip) error_code_zip;
   decltype(&::zip_error_strerror) error_strerror;
   decltype(&::zip_file_get_external_attributes) file_get_external_attributes;
+  // For writing: --from-dos makes its zip archives with these.
+  decltype(&::zip_open) open;
+  decltype(&::zip_close) close;
+  decltype(&::zip_strerror) strerror;
+  decltype(&::zip_file_add) file_add;
+  decltype(&::zip_dir_add) dir_add;
+  decltype(&::zip_file_replace) file_replace;
+  decltype(&::zip_file_set_dostime) file_set_dostime;
+  decltype(&::zip_file_set_external_attributes) file_set_external_attributes;
+  decltype(&::zip_file_extra_field_set) file_extra_field_set;
+  decltype(&::zip_source_function) source_function;
+  decltype(&::zip_source_free) source_free;
+  decltype(&::zip_error_set) error_set;
+  decltype(&::zip_error_to_data) error_to_data;
+  decltype(&::zip_set_file_compression) set_file_compression;
 };
 
 // The library, loaded on the first call of either; nothing where it cannot

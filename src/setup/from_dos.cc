@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <new>
+#include <system_error>
 #include <vector>
 
 #include "base/cp437.h"
@@ -29,11 +31,72 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void examine_archives(Plan& plan, const WorkDirectory& work, std::ostream* progress) {
-  for (std::size_t i = 0; i < plan.archives.size(); ++i) {
-    const fs::path own = work.path() / std::to_string(i + 1);
-    plan.archive_texts.push_back(convert_archive(plan.archives[i].path, plan.archives[i].format, own, progress));
+// The new zip archives, written beside the archives they replace while
+// each is read; removed again where the run stops before its journal says
+// that it is changing the folder.
+class PreparedArchives {
+ public:
+  PreparedArchives() = default;
+  ~PreparedArchives() {
+    for (const fs::path& file : files_) ::unlink(file.c_str());
   }
+  PreparedArchives(const PreparedArchives&) = delete;
+  PreparedArchives& operator=(const PreparedArchives&) = delete;
+  fs::path add(const fs::path& target) {
+    const fs::path file = prepared_path(target);
+    remove_left_by_a_killed_run(file);
+    files_.push_back(file);
+    return file;
+  }
+  // From here on the journal names them, for the next run to finish.
+  void keep() { files_.clear(); }
+
+ private:
+  // The file, and libzip's own beside it (its name and six characters),
+  // which a run killed while libzip wrote leaves.
+  static void remove_left_by_a_killed_run(const fs::path& file) {
+    ::unlink(file.c_str());
+    const std::string stem = file.filename().string() + ".";
+    std::error_code error;
+    for (fs::directory_iterator it(file.parent_path().empty() ? "." : file.parent_path(), error), end;
+         !error && it != end; it.increment(error)) {
+      const std::string name = it->path().filename().string();
+      if (name.starts_with(stem) && name.size() == stem.size() + 6) ::unlink(it->path().c_str());
+    }
+  }
+
+  std::vector<fs::path> files_;
+};
+
+void examine_archives(Plan& plan, const WorkDirectory& work, PreparedArchives& prepared, std::ostream* progress) {
+  for (std::size_t i = 0; i < plan.archives.size(); ++i) {
+    const FoundArchive& archive = plan.archives[i];
+    const fs::path own = work.path() / std::to_string(i + 1);
+    plan.archive_texts.push_back(
+        convert_archive(archive.path, archive.format, own, prepared.add(archive.target), progress));
+  }
+}
+
+// Without its journal, a run stopped half-way cannot be finished, nor the
+// files it made known: the undo is read from what its backup holds.
+int refuse_unreadable_journal(const UnreadableJournal& journal, std::ostream& err) {
+  const std::string backup = journal.name.substr(0, journal.name.size() - std::string_view(".unfinished").size());
+  print_fitted(err,
+               journal.name + ", the journal of an earlier karvent --from-dos that stopped half-way, cannot be read: " +
+                   journal.why + ".",
+               kErrorPrefix);
+  std::error_code error;
+  if (!fs::is_directory(backup, error)) {
+    print_fitted(err, "Its backup folder " + backup + "/ is not here either. Nothing was changed by this run.",
+                 kErrorPrefix);
+    return 1;
+  }
+  print_fitted(err, "The files it changed are kept, as they were, in " + backup + "/. Nothing was changed by this run.",
+               kErrorPrefix);
+  print_fitted(err, "To undo what it changed, run in this folder:", kErrorPrefix);
+  for (const std::string& command : undo_commands_from_backup(backup)) print_fitted(err, command, "  ");
+  print_fitted(err, "then remove " + journal.name + " and run karvent --from-dos again.", kErrorPrefix);
+  return 1;
 }
 
 bool anything_to_change(const Plan& plan) {
@@ -71,7 +134,10 @@ int convert(const std::optional<DosDirectory>& given, const StepHook& hook, Prog
   locks.take_folder();
   locks.take_config();
   remove_abandoned_work_directories();
-  if (std::optional<Journal> earlier = find_journal()) {
+  std::optional<UnreadableJournal> unreadable;
+  const std::optional<Journal> found = find_journal(unreadable);
+  if (unreadable) return refuse_unreadable_journal(*unreadable, err);
+  if (std::optional<Journal> earlier = found) {
     if (earlier->changing) {
       finish_earlier_run(*earlier, locks, hook, progress, out);
       return 0;
@@ -85,22 +151,27 @@ int convert(const std::optional<DosDirectory>& given, const StepHook& hook, Prog
   const std::optional<DosDirectory> folder = folder_origin(plan, given, out);
   plan_directory_lines(plan, folder);
   plan_archives(plan);
+  keep_every_kind_where_one_must_stay(plan);
   require_tools(plan);
-  if (is_read_only(plan.config_path)) {
-    plan.problems.push_back(plan.config_name() + " is read-only: it is left as it is.");
-    plan.new_lines.clear();
-    plan.new_command_lines.clear();
-    plan.config_cleaned = false;
-  }
   plan_lines_3_and_4(plan);
+  if (plan.config_changes() && is_read_only(plan.config_path)) {
+    fail(plan.config_name() + " is read-only, and its lines are to change with the texts.",
+         "Make it writable (chmod u+w " + plan.config_name() + "), then run karvent --from-dos again.");
+  }
   lock_indexes(locks, plan);
   const WorkDirectory work;
-  examine_archives(plan, work, ::isatty(STDOUT_FILENO) ? &out : nullptr);
+  PreparedArchives prepared;
+  examine_archives(plan, work, prepared, ::isatty(STDOUT_FILENO) ? &out : nullptr);
 
   report_findings(plan, out);
   if (!anything_to_change(plan)) {
-    print_fitted(out, "Nothing to change: the configuration and the texts are ready for Linux.");
+    report_what_stays(plan, out);
     report_unmapped_lines(plan, out);
+    if (plan.problems.empty() && plan.unmapped.empty()) {
+      print_fitted(out, "Nothing to change: the configuration and the texts are ready for Linux.");
+      return 0;
+    }
+    print_fitted(out, "Nothing was changed: what is named above is still to be put right.");
     return final_status(plan, folder.has_value(), err);
   }
 
@@ -114,6 +185,7 @@ int convert(const std::optional<DosDirectory>& given, const StepHook& hook, Prog
   prepare_change(plan, journal, backup, steps);
   journal.changing = true;
   write_journal(journal);
+  prepared.keep();
   progress.journal = journal;
   progress.changing = true;
   steps.done();
@@ -126,6 +198,7 @@ int convert(const std::optional<DosDirectory>& given, const StepHook& hook, Prog
     report_texts(plan.archive_texts[i], plan.archives[i].target, out);
   }
   report_config_lines(plan, out);
+  report_what_stays(plan, out);
   report_unmapped_lines(plan, out);
   print_fitted(out, "KARVENT.KEY is left as it is: the catalogue shows its descriptions as DOS did.");
   print_undo(journal, out);

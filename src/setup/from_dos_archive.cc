@@ -7,32 +7,28 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <memory>
 #include <system_error>
 
 #include "base/fatal_error.h"
 #include "base/whole_files.h"
+#include "search/text_archive.h"
 #include "setup/from_dos_backup.h"
+#include "setup/from_dos_members.h"
+#include "setup/from_dos_report.h"
 #include "setup/from_dos_texts.h"
 #include "setup/from_dos_tools.h"
 #include "setup/from_dos_zip.h"
+#include "setup/from_dos_zip_writer.h"
 
 namespace karvent {
 namespace {
 
 namespace fs = std::filesystem;
 
-// unzip and zip are given names of the program's own in the work
-// directory, so that neither ever reads a pattern or an option in the
-// archive's real name.
-fs::path read_name(const ArchiveTexts& texts) { return texts.work / "archive.zip"; }
-fs::path result_name(const ArchiveTexts& texts) { return texts.work / "converted.zip"; }
-fs::path texts_directory(const ArchiveTexts& texts) { return texts.work / "texts"; }
-
-fs::path absolute_path(const fs::path& path) {
-  std::error_code error;
-  fs::path absolute = fs::absolute(path, error);
-  if (error) throw_for_file(error.value(), "find", path);
-  return absolute;
+[[noreturn]] void damaged(const ArchiveTexts& texts, const std::string& why) {
+  throw FatalError(error_number::kAccessDenied, {texts.archive.string() + " is damaged: " + why + "."},
+                   FatalError::Text::kUtf8);
 }
 
 void make_directory(const fs::path& path) {
@@ -41,14 +37,20 @@ void make_directory(const fs::path& path) {
   if (error) throw_for_file(error.value(), "make the directory", path);
 }
 
+// "text 3 of 12" on a terminal, on one line written over and over, which
+// is erased when the last is done or the work stops.
 class Progress {
  public:
   Progress(std::ostream* out, const ArchiveTexts& texts, int total) : out_(out), texts_(texts), total_(total) {}
+  ~Progress() {
+    if (out_ != nullptr && done_ > 0) *out_ << "\r\x1b[K" << std::flush;
+  }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
   void next() {
     if (out_ == nullptr) return;
     ++done_;
-    *out_ << texts_.archive.string() << ": text " << done_ << " of " << total_ << (done_ == total_ ? "\n" : "\r")
-          << std::flush;
+    *out_ << "\r\x1b[K" << shown_text(texts_.archive.string()) << ": text " << done_ << " of " << total_ << std::flush;
   }
 
  private:
@@ -58,48 +60,78 @@ class Progress {
   int done_ = 0;
 };
 
-void set_modified(const fs::path& file, std::time_t modified) {
-  const struct timespec times[2] = {{modified, 0}, {modified, 0}};
-  if (::utimensat(AT_FDCWD, file.c_str(), times, 0) != 0) throw_for_file(errno, "write", file);
-}
-
-// A text's fate by its bytes; a code page 437 one is written converted to
-// `converted_path`, keeping its time.
-void convert_text(const std::string& name, const std::string& bytes, const fs::path& converted_path,
-                  std::time_t modified, ArchiveTexts& texts) {
+// A text's fate by its bytes; the bytes it goes into the new archive with.
+std::string text_as_converted(const std::string& name, std::string bytes, ArchiveTexts& texts) {
   switch (kind_of_text(bytes)) {
     case TextKind::kUtf8:
       ++texts.already_utf8;
-      return;
+      return bytes;
     case TextKind::kNotText:
       texts.left_alone.push_back({name, "not a text: it holds zero bytes"});
-      return;
+      return bytes;
     case TextKind::kCodePage:
       break;
   }
-  write_whole_file(converted_path, utf8_of_code_page_text(bytes), O_CREAT | O_TRUNC | O_NOFOLLOW);
-  set_modified(converted_path, modified);
   texts.converted.push_back(name);
+  return utf8_of_code_page_text(bytes);
 }
 
-std::string why_left_alone(const ZipMember& member, int times_named) {
+std::string why_left_alone(const std::string& name, bool encrypted, bool link, bool folder, int times_named) {
   if (times_named > 1) return "its name is held " + std::to_string(times_named) + " times";
-  if (member.encrypted) return "encrypted";
-  if (member.link) return "a symbolic link";
-  if (member.folder) return "a folder";
-  if (!is_entry_member_name(member.name)) return "not named by an entry number";
+  if (encrypted) return "password-protected";
+  if (link) return "a symbolic link";
+  if (folder) return "a folder";
+  if (!is_entry_member_name(name)) return "not named by an entry number";
   return "";
 }
 
-// The members to convert, in the archive's order; the rest are noted.
-std::vector<ZipMember> texts_of_zip(const std::vector<ZipMember>& members, ArchiveTexts& texts) {
-  std::map<std::string, int> times_named;
-  for (const ZipMember& member : members) ++times_named[member.name];
-  std::vector<ZipMember> chosen;
-  for (const ZipMember& member : members) {
-    const std::string why = why_left_alone(member, times_named[member.name]);
+template <typename Member>
+std::map<std::string, int> times_named(const std::vector<Member>& members) {
+  std::map<std::string, int> times;
+  for (const Member& member : members) ++times[member.name];
+  return times;
+}
+
+// One member's bytes held while libzip reads them: made by `make` when
+// libzip opens it.
+class HeldSource : public MemberSource {
+ public:
+  explicit HeldSource(std::function<std::string()> make) : make_(std::move(make)) {}
+  void open() override {
+    bytes_ = make_();
+    at_ = 0;
+  }
+  std::size_t read(char* into, std::size_t size) override {
+    const std::size_t n = std::min(size, bytes_.size() - at_);
+    std::copy_n(bytes_.data() + at_, n, into);
+    at_ += n;
+    return n;
+  }
+  void close() override { std::string().swap(bytes_); }
+
+ private:
+  std::function<std::string()> make_;
+  std::string bytes_;
+  std::size_t at_ = 0;
+};
+
+// ---- zip archives: read in place, the converted texts replaced in a copy.
+
+struct ZipText {
+  std::uint64_t index = 0;
+  ZipMember member;
+};
+
+// The members to look at, in the archive's order; the rest are noted.
+std::vector<ZipText> texts_of_zip(const std::vector<ZipMember>& members, ArchiveTexts& texts) {
+  const std::map<std::string, int> times = times_named(members);
+  std::vector<ZipText> chosen;
+  for (std::uint64_t k = 0; k < members.size(); ++k) {
+    const ZipMember& member = members[k];
+    const std::string why =
+        why_left_alone(member.name, member.encrypted, member.link, member.folder, times.at(member.name));
     if (why.empty()) {
-      chosen.push_back(member);
+      chosen.push_back({k, member});
     } else {
       texts.left_alone.push_back({member.name, why});
     }
@@ -107,115 +139,168 @@ std::vector<ZipMember> texts_of_zip(const std::vector<ZipMember>& members, Archi
   return chosen;
 }
 
-// The texts come out of one unzip -p, one after another in the archive's
-// order, so that no more than one text is held at a time and nothing is
-// written but what is converted.
-void read_zip_texts(const std::vector<ZipMember>& chosen, ArchiveTexts& texts, std::ostream* progress) {
-  if (chosen.empty()) return;
-  std::vector<std::string> arguments{"unzip", "-p", "-P", "", read_name(texts).string()};
-  for (const ZipMember& member : chosen) arguments.push_back(member.name);
-  ToolOutput unzip({arguments, "take the texts out of " + texts.archive.string(), false, {}});
-  Progress shown(progress, texts, static_cast<int>(chosen.size()));
-  std::string bytes;  // one text at a time, in the same buffer
-  for (const ZipMember& member : chosen) {
-    stop_if_asked();
-    unzip.read(member.size, bytes);
-    if (bytes.size() != member.size) {
-      throw FatalError(error_number::kAccessDenied,
-                       {"unzip could not take member " + member.name + " out of " + texts.archive.string() + "."},
-                       FatalError::Text::kUtf8);
-    }
-    convert_text(member.name, bytes, texts_directory(texts) / member.name, member.modified, texts);
-    shown.next();
+void open_in_place(TextArchive& archive, const ArchiveTexts& texts) {
+  if (const std::optional<Problem> cause = archive.open(texts.archive.string())) {
+    throw FatalError(error_number::kAccessDenied, {texts.archive.string() + " cannot be read: " + cause->text + "."},
+                     FatalError::Text::kUtf8);
   }
-  unzip.finish();
 }
 
-void convert_zip(ArchiveTexts& texts, std::ostream* progress) {
+// Each text is read where it lies in the archive, one after another, and
+// only the kind of each is kept: a second run over a converted catalogue
+// does nothing else.
+std::vector<ZipText> zip_texts_to_convert(const std::vector<ZipText>& chosen, ArchiveTexts& texts,
+                                          std::ostream* progress) {
+  std::map<int, const ZipText*> by_number;
+  for (const ZipText& text : chosen) by_number[std::stoi(text.member.name)] = &text;
+  TextArchive archive;
+  open_in_place(archive, texts);
+  Progress shown(progress, texts, static_cast<int>(chosen.size()));
+  std::vector<ZipText> to_convert;
+  std::vector<SkippedText> skipped;
+  archive.read_texts([&](int n) { return by_number.contains(n); },
+                     [&](int n, std::string_view bytes) {
+                       stop_if_asked();
+                       const ZipText& text = *by_number.at(n);
+                       switch (kind_of_text(bytes)) {
+                         case TextKind::kUtf8:
+                           ++texts.already_utf8;
+                           break;
+                         case TextKind::kNotText:
+                           texts.left_alone.push_back({text.member.name, "not a text: it holds zero bytes"});
+                           break;
+                         case TextKind::kCodePage:
+                           texts.converted.push_back(text.member.name);
+                           to_convert.push_back(text);
+                           break;
+                       }
+                       shown.next();
+                     },
+                     skipped);
+  if (!skipped.empty()) {
+    damaged(texts,
+            "text " + std::to_string(skipped.front().number) + " cannot be read (" + skipped.front().cause + ")");
+  }
+  return to_convert;
+}
+
+void convert_zip(ArchiveTexts& texts, const fs::path& result, std::ostream* progress) {
   const std::vector<ZipMember> members = zip_members(texts.archive);
   texts.members = static_cast<int>(members.size());
-  const std::vector<ZipMember> chosen = texts_of_zip(members, texts);
-  texts.texts = static_cast<int>(chosen.size());
-  if (::symlink(absolute_path(texts.archive).c_str(), read_name(texts).c_str()) != 0) {
-    throw_for_file(errno, "make a link in", texts.work);
+  const std::vector<ZipText> to_convert = zip_texts_to_convert(texts_of_zip(members, texts), texts, progress);
+  if (to_convert.empty()) return;
+
+  copy_file_contents(texts.archive, result, 0600);
+  TextArchive original;
+  open_in_place(original, texts);
+  ZipWriter writer(result, false);
+  for (const ZipText& text : to_convert) {
+    const int number = std::stoi(text.member.name);
+    writer.replace(text.index, std::make_unique<HeldSource>([&original, number] {
+                     std::string bytes;
+                     original.copy_text(number, [&](std::string_view piece) { bytes.append(piece); });
+                     return utf8_of_code_page_text(bytes);
+                   }),
+                   {text.member.dos_time, text.member.dos_date, std::nullopt});
   }
-  read_zip_texts(chosen, texts, progress);
-  if (texts.converted.empty()) return;
-
-  copy_file_contents(texts.archive, result_name(texts));
-  // -j stores each text under its own name, without the work directory;
-  // -nw takes every name literally, and "--" ends the options.
-  std::vector<std::string> zip{"zip", "-q", "-j", "-nw", result_name(texts).string(), "--"};
-  for (const std::string& name : texts.converted) zip.push_back((texts_directory(texts) / name).string());
-  run_tool({zip, "put the converted texts into a copy of " + texts.archive.string(), false, {}});
+  writer.close();
 }
 
-std::vector<fs::directory_entry> sorted_entries(const fs::path& dir) {
-  std::error_code error;
-  std::vector<fs::directory_entry> entries;
-  for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) entries.push_back(*it);
-  if (error) throw_for_file(error.value(), "read", dir);
-  std::sort(entries.begin(), entries.end());
-  return entries;
-}
+// ---- ARJ, LHA and ARC: each member taken out alone, by its place.
 
-// What an archiver of another format took out: the texts named by entry
-// numbers are converted where they lie, and all of it goes into one zip
-// archive as it stands.
-void convert_other_format(ArchiveTexts& texts, std::ostream* progress) {
-  Extractor extractor =
-      *extractor_for(texts.format, absolute_path(texts.archive), texts_directory(texts), program_on_path);
-  ToolRun extract{{extractor.program}, "take the members out of " + texts.archive.string(), false, {}};
+// Takes `member` out of `archive` by its tool, in a folder of its own in
+// `work`, and gives its bytes; nothing of it is left in `work`.
+std::string take_out(const DosArchive& archive, const DosMember& member, const ArchiveTexts& texts) {
+  if (member.data_length == 0 && member.size == 0) return "";
+  // arj adds ".arj" to a name without an extension.
+  const fs::path alone = texts.work / ("member." + std::string(format_name(archive.format)));
+  const fs::path into = texts.work / "out";
+  std::error_code ignored;
+  fs::remove_all(into, ignored);
+  ::unlink(alone.c_str());
+  make_directory(into);
+  write_one_member_archive(archive, member, alone);
+  const Extractor extractor = *extractor_for(archive.format, alone, into, program_on_path);
+  ToolRun extract{{extractor.program}, "take member " + member.name + " out of " + texts.archive.string(), false, {}};
   extract.arguments.insert(extract.arguments.end(), extractor.arguments.begin(), extractor.arguments.end());
-  if (extractor.program == "nomarch") extract.start_in = texts_directory(texts);
-  run_tool(extract);
-
+  if (extractor.program == "nomarch") extract.start_in = into;
+  try {
+    run_tool(extract);
+  } catch (const FatalError& failure) {
+    stop_if_asked();
+    std::string why = failure.utf8_advice().empty() ? failure.what() : failure.utf8_advice().front();
+    if (why.ends_with('.')) why.pop_back();
+    damaged(texts, why);
+  }
+  ::unlink(alone.c_str());
   std::vector<fs::path> files;
-  for (const fs::directory_entry& entry : sorted_entries(texts_directory(texts))) {
-    const std::string name = entry.path().filename().string();
-    std::error_code error;
-    ++texts.members;
-    if (entry.is_symlink(error)) {
-      texts.left_alone.push_back({name, "a symbolic link"});
-    } else if (entry.is_directory(error)) {
-      texts.left_alone.push_back({name + "/", "a folder, with whatever it holds"});
-    } else if (!is_entry_member_name(name)) {
-      texts.left_alone.push_back({name, "not named by an entry number"});
+  for (fs::recursive_directory_iterator it(into, ignored), end; !ignored && it != end; it.increment(ignored)) {
+    if (it->is_regular_file(ignored) && !it->is_symlink(ignored)) files.push_back(it->path());
+  }
+  if (files.size() != 1) damaged(texts, extractor.program + " took nothing out of member " + member.name);
+  std::string bytes = read_whole_file(files.front());
+  fs::remove_all(into, ignored);
+  if (bytes.size() != member.size) {
+    damaged(texts, "member " + member.name + " holds " + std::to_string(bytes.size()) + " bytes, not the " +
+                       std::to_string(member.size) + " its header gives");
+  }
+  return bytes;
+}
+
+MemberTime time_of(const DosMember& member) { return {member.dos_time, member.dos_date, member.unix_time}; }
+
+void convert_other_format(ArchiveTexts& texts, const fs::path& result, std::ostream* progress) {
+  const DosArchive archive = read_dos_archive(texts.archive, texts.format);
+  texts.members = static_cast<int>(archive.members.size());
+  const std::map<std::string, int> times = times_named(archive.members);
+  int total = 0;
+  for (const DosMember& member : archive.members) {
+    total += why_left_alone(member.name, member.encrypted, member.link, member.folder, times.at(member.name)).empty();
+  }
+  Progress shown(progress, texts, total);
+  ZipWriter writer(result, true);
+  for (const DosMember& member : archive.members) {
+    const std::string why =
+        why_left_alone(member.name, member.encrypted, member.link, member.folder, times.at(member.name));
+    if (!why.empty()) texts.left_alone.push_back({member.name, why});
+    if (member.folder) {
+      writer.add_folder(member.name, time_of(member));
+    } else if (member.link) {
+      writer.add_link(member.name, member.link_target, time_of(member));
     } else {
-      files.push_back(entry.path());
+      const bool text = why.empty();
+      // Counted once, should libzip read a member twice.
+      writer.add_file(
+          member.name,
+          std::make_unique<HeldSource>([&archive, &member, &texts, &shown, text, counted = false]() mutable {
+            stop_if_asked();
+            std::string bytes = take_out(archive, member, texts);
+            if (!text) return bytes;
+            if (counted) return kind_of_text(bytes) == TextKind::kCodePage ? utf8_of_code_page_text(bytes) : bytes;
+            counted = true;
+            bytes = text_as_converted(member.name, std::move(bytes), texts);
+            shown.next();
+            return bytes;
+          }),
+          time_of(member));
     }
   }
-  texts.texts = static_cast<int>(files.size());
-  Progress shown(progress, texts, texts.texts);
-  for (const fs::path& file : files) {
-    stop_if_asked();
-    std::error_code error;
-    const auto stamp = fs::last_write_time(file, error);
-    convert_text(file.filename().string(), read_whole_file(file), file, 0, texts);
-    if (!error) fs::last_write_time(file, stamp, error);
-    shown.next();
-  }
-  run_tool({{"zip", "-q", "-r", "-y", result_name(texts).string(), "."},
-            "make a zip archive of the members of " + texts.archive.string(),
-            false,
-            texts_directory(texts)});
+  writer.close();
 }
 
 // The finished archive must hold every member the original held, under the
-// same names, and unzip must read back what was put into it (all of it,
-// for an archive of another format).
-void check_result(const ArchiveTexts& texts, const std::vector<std::string>& original_names) {
+// same names in the same order, and unzip must read back what was put into
+// it (all of it, for an archive of another format).
+void check_result(const ArchiveTexts& texts, const fs::path& result, const std::vector<std::string>& original_names) {
   std::vector<std::string> names;
-  for (const ZipMember& member : zip_members(result_name(texts))) names.push_back(member.name);
-  std::vector<std::string> expected = original_names;
-  std::sort(names.begin(), names.end());
-  std::sort(expected.begin(), expected.end());
-  if (texts.format == ArchiveFormat::kZip && names != expected) {
-    throw FatalError(error_number::kAccessDenied,
-                     {"zip changed the members of the copy of " + texts.archive.string() + "; it is not used."},
-                     FatalError::Text::kUtf8);
+  for (const ZipMember& member : zip_members(result)) names.push_back(member.name);
+  if (names != original_names) {
+    throw FatalError(
+        error_number::kAccessDenied,
+        {"The zip archive made of " + texts.archive.string() + " does not hold its members; it is not used."},
+        FatalError::Text::kUtf8);
   }
-  std::vector<std::string> test{"unzip", "-tqq", "-P", "", result_name(texts).string()};
+  std::vector<std::string> test{"unzip", "-tqq", "-P", "", result.string()};
   if (texts.format == ArchiveFormat::kZip) test.insert(test.end(), texts.converted.begin(), texts.converted.end());
   run_tool({test, "read back the converted copy of " + texts.archive.string(), true, {}});
 }
@@ -223,22 +308,23 @@ void check_result(const ArchiveTexts& texts, const std::vector<std::string>& ori
 }  // namespace
 
 ArchiveTexts convert_archive(const fs::path& archive, ArchiveFormat format, const fs::path& work,
-                             std::ostream* progress) {
+                             const fs::path& result, std::ostream* progress) {
   ArchiveTexts texts;
   texts.archive = archive;
   texts.format = format;
   texts.work = work;
-  make_directory(texts_directory(texts));
+  make_directory(work);
   std::vector<std::string> original_names;
   if (format == ArchiveFormat::kZip) {
     for (const ZipMember& member : zip_members(archive)) original_names.push_back(member.name);
-    convert_zip(texts, progress);
+    convert_zip(texts, result, progress);
     if (texts.converted.empty()) return texts;
   } else {
-    convert_other_format(texts, progress);
+    for (const DosMember& member : read_dos_archive(archive, format).members) original_names.push_back(member.name);
+    convert_other_format(texts, result, progress);
   }
-  check_result(texts, original_names);
-  texts.result = result_name(texts);
+  check_result(texts, result, original_names);
+  texts.result = result;
   return texts;
 }
 

@@ -170,12 +170,12 @@ int open_prepared(const fs::path& prepared, mode_t mode) {
 
 }  // namespace
 
-void prepare_copy(const fs::path& target, const fs::path& source) {
+void finish_prepared(const fs::path& target) {
   const fs::path prepared = prepared_path(target);
-  const mode_t mode = mode_for(target);
-  ::unlink(prepared.c_str());  // one a stopped run left
-  copy_file_contents(source, prepared, mode);
-  if (::chmod(prepared.c_str(), mode) != 0) throw_for_file(errno, "write", prepared);
+  if (::chmod(prepared.c_str(), mode_for(target)) != 0) throw_for_file(errno, "write", prepared);
+  FileDescriptor fd(::open(prepared.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd.valid()) throw_for_file(errno, "write", prepared);
+  flush_and_close(fd, prepared);
   sync_directory(directory_of(prepared));
 }
 

@@ -50,11 +50,11 @@ std::filesystem::path file_behind(const std::filesystem::path& path);
 // under a name of the program's own.
 std::filesystem::path prepared_path(const std::filesystem::path& target);
 
-// Copies `source` to prepared_path(target) (or makes it of `bytes`), with
-// the mode of the file it replaces (0666 less the umask for a new one), and
-// flushes it to the disk.
-void prepare_copy(const std::filesystem::path& target, const std::filesystem::path& source);
+// Makes prepared_path(target) of `bytes`, with the mode of the file it
+// replaces (0666 less the umask for a new one), and flushes it to the disk.
 void prepare_bytes(const std::filesystem::path& target, std::string_view bytes);
+// The same for one written there already (a zip archive made in place).
+void finish_prepared(const std::filesystem::path& target);
 
 // Renames the prepared file over the file behind `target`, unless that
 // was done already; flushes the directory.

@@ -3,10 +3,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <system_error>
 
+#include "base/dos_names.h"
 #include "base/fatal_error.h"
+#include "base/own_files.h"
 #include "base/whole_files.h"
+#include "setup/from_dos_formats.h"
 #include "setup/from_dos_tools.h"
 
 namespace karvent {
@@ -41,7 +46,7 @@ void prepare_change(const Plan& plan, Journal& journal, BackupFolder& backup, St
   }
   for (std::size_t i = 0; i < plan.archives.size(); ++i) {
     if (!plan.archive_texts[i].changes()) continue;
-    prepare_copy(plan.archives[i].target, plan.archive_texts[i].result);
+    finish_prepared(plan.archives[i].target);
     steps.done();
   }
   if (plan.config_changes()) {
@@ -69,15 +74,47 @@ void discard_unstarted(const Journal& journal) {
   remove_journal(journal);
 }
 
-std::vector<std::string> undo_commands(const Journal& journal) {
+namespace {
+
+// For the shell, whatever the text holds.
+std::string quoted(const std::string& text) {
+  const bool plain = !text.empty() && text.find_first_not_of(
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "0123456789._/-+") == std::string::npos;
+  if (plain) return text;
+  std::string out = "'";
+  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::vector<std::string> undo_of(const std::vector<fs::path>& made, const std::string& backup) {
   std::vector<std::string> commands;
-  if (!journal.made.empty()) {
+  if (!made.empty()) {
     std::string remove = "rm -f --";
-    for (const fs::path& file : journal.made) remove += " '" + file.string() + "'";
+    for (const fs::path& file : made) remove += " " + quoted(file.string());
     commands.push_back(remove);
   }
-  commands.push_back("cp -a " + journal.backup + "/. .");
+  commands.push_back("cp -a " + quoted(backup) + "/. .");
   return commands;
+}
+
+}  // namespace
+
+std::vector<std::string> undo_commands(const Journal& journal) { return undo_of(journal.made, journal.backup); }
+
+std::vector<std::string> undo_commands_from_backup(const std::string& backup) {
+  std::vector<fs::path> made;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(backup, error), end; !error && it != end; it.increment(error)) {
+    std::error_code ignored;
+    if (!it->is_regular_file(ignored) || !equals_ignoring_case(it->path().stem().string(), kDataArchiveName)) continue;
+    if (format_of_archive(it->path()) == ArchiveFormat::kZip) continue;
+    // An archive of another format was replaced by the zip archive beside it.
+    const fs::path relative = it->path().lexically_relative(backup);
+    made.push_back(relative.parent_path() / std::string(kArchiveFileName));
+  }
+  std::sort(made.begin(), made.end());
+  return undo_of(made, backup);
 }
 
 }  // namespace karvent

@@ -46,5 +46,9 @@ void discard_unstarted(const Journal& journal);
 // The shell commands that give back the folder as it was before the first
 // run: the files it made removed, the kept ones copied back.
 std::vector<std::string> undo_commands(const Journal& journal);
+// The same for a journal that cannot be read, from what its backup holds:
+// each archive of another format kept there was replaced by KARDATA.zip
+// beside it.
+std::vector<std::string> undo_commands_from_backup(const std::string& backup);
 
 }  // namespace karvent

@@ -10,8 +10,10 @@
 #include "base/whole_files.h"
 #include "catalogue/data_directory.h"
 #include "index/index_record.h"
+#include "search/zip_library.h"
 #include "setup/from_dos_config.h"
 #include "setup/from_dos_lines.h"
+#include "setup/from_dos_members.h"
 #include "setup/from_dos_tools.h"
 
 namespace karvent {
@@ -45,9 +47,10 @@ bool is_zip_name(const std::string& path) {
 }
 
 int active_entries(const std::string& index) {
-  const std::vector<IndexRecord> records = parse_index(read_whole_file(index));
-  return static_cast<int>(
-      std::count_if(records.begin(), records.end(), [](const IndexRecord& r) { return r.active(); }));
+  const std::string bytes = read_whole_file(index);
+  int active = 0;
+  for (const IndexRecord& record : parse_index(bytes)) active += record.active() ? 1 : 0;
+  return active;
 }
 
 std::string entries_text(int count) {
@@ -77,6 +80,8 @@ void plan_directory(Plan& plan, const std::string& directory, const fs::path& he
   if (candidates.size() > 1 && zip_named == candidates.end()) {
     plan.problems.push_back(shown_directory(directory) + " holds " + std::to_string(candidates.size()) +
                             " archives named KARDATA: they are left alone. Keep the one in use.");
+    plan.must_stay.push_back(shown_directory(directory) + " holds " + std::to_string(candidates.size()) +
+                             " archives named KARDATA");
     return;
   }
   for (const std::string& other : candidates) {
@@ -88,7 +93,8 @@ void plan_directory(Plan& plan, const std::string& directory, const fs::path& he
   const fs::path relative = real_path(archive).lexically_relative(here);
   if (relative.empty() || *relative.begin() == "..") {
     plan.notes.push_back(archive + " is outside this folder: its texts are left as they are.");
-    plan.lines_3_and_4_kept = true;
+    if (format_of_archive(archive) != ArchiveFormat::kZip)
+      plan.must_stay.push_back(archive + " is outside this folder");
     return;
   }
   const fs::path path = fs::path(archive).lexically_normal();
@@ -101,17 +107,27 @@ void plan_directory(Plan& plan, const std::string& directory, const fs::path& he
     plan.problems.push_back(archive + " is " +
                             (format == ArchiveFormat::kZoo ? "a ZOO archive" : "of a format not known") +
                             ", which unzip cannot read: it is left alone.");
-    plan.lines_3_and_4_kept = true;
+    plan.must_stay.push_back(archive + " is " +
+                             (format == ArchiveFormat::kZoo ? "a ZOO archive" : "of a format not known"));
     return;
   }
   if (is_read_only(path)) {
     plan.problems.push_back(archive + " is read-only: it is left alone.");
-    plan.lines_3_and_4_kept = plan.lines_3_and_4_kept || format != ArchiveFormat::kZip;
+    if (format != ArchiveFormat::kZip) plan.must_stay.push_back(archive + " is read-only");
     return;
   }
   const fs::path target =
       format == ArchiveFormat::kZip || is_zip_name(archive) ? path : path.parent_path() / std::string(kArchiveFileName);
-  plan.archives.push_back({path, target, format});
+  FoundArchive found{path, target, format};
+  // Read now, so that a damaged archive stops the run before it changes
+  // anything, and one that cannot become zip keeps every other as it is.
+  if (format != ArchiveFormat::kZip) {
+    const std::string why = read_dos_archive(path, format).stays_because;
+    if (!why.empty()) {
+      plan.must_stay.push_back(archive + " is an " + std::string(format_name(format)) + " archive, and " + why);
+    }
+  }
+  plan.archives.push_back(found);
 }
 
 }  // namespace
@@ -125,8 +141,26 @@ void plan_archives(Plan& plan) {
   }
 }
 
+void keep_every_kind_where_one_must_stay(Plan& plan) {
+  for (const UnmappedLine& line : plan.unmapped) {
+    plan.must_stay.push_back(plan.config_name() + " line " + std::to_string(line.line) +
+                             " is not placed, so the archive of its directory is not known");
+  }
+  if (plan.must_stay.empty()) return;
+  plan.lines_3_and_4_kept = true;
+  std::erase_if(plan.archives, [&](const FoundArchive& archive) {
+    if (archive.format == ArchiveFormat::kZip) return false;
+    plan.staying.push_back(archive);
+    return true;
+  });
+}
+
 void require_tools(const Plan& plan) {
   if (plan.archives.empty()) return;
+  if (zip_library() == nullptr) {
+    fail("karvent cannot read or write zip archives: " + zip_library_problem() + ".",
+         "Install libzip4 (sudo apt-get install libzip4), then run karvent --from-dos again.");
+  }
   for (const char* tool : {"unzip", "zip"}) {
     if (!program_on_path(tool)) {
       fail(std::string(tool) + " is not installed (not found on PATH); it is needed to convert the texts of " +

@@ -12,6 +12,11 @@ namespace karvent {
 // plan.notes with what is in the way.
 void plan_archives(Plan& plan);
 
+// Where one archive must stay as it is (see Plan::must_stay), every
+// archive of another format than zip stays too, and so do lines 3 and 4:
+// one pair of lines serves all the data directories.
+void keep_every_kind_where_one_must_stay(Plan& plan);
+
 // Fails, naming the package, where a tool the archives need is missing.
 void require_tools(const Plan& plan);
 

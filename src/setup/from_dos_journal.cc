@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "setup/from_dos_journal.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "base/file_descriptor.h"
@@ -48,6 +50,17 @@ std::string unescaped(std::string_view text) {
   return out;
 }
 
+bool read_all(int fd, std::string& bytes) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
 std::optional<Journal> parse_journal(const std::string& bytes) {
   if (!bytes.starts_with(kHeading)) return std::nullopt;
   Journal journal;
@@ -69,13 +82,20 @@ std::optional<Journal> parse_journal(const std::string& bytes) {
 
 }  // namespace
 
-std::optional<Journal> find_journal() {
+std::optional<Journal> find_journal(std::optional<UnreadableJournal>& unreadable) {
   std::error_code error;
   for (fs::directory_iterator it(".", error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
     if (!name.starts_with(kBackupFolderName) || !name.ends_with(".unfinished")) continue;
-    std::optional<Journal> journal = parse_journal(read_whole_file(name));
+    const FileDescriptor fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    std::string bytes;
+    if (!fd.valid() || !read_all(fd.get(), bytes)) {
+      unreadable = UnreadableJournal{name, std::strerror(errno)};
+      continue;
+    }
+    std::optional<Journal> journal = parse_journal(bytes);
     if (journal && journal->path() == name) return journal;
+    unreadable = UnreadableJournal{name, "it is not the journal that karvent --from-dos writes"};
   }
   return std::nullopt;
 }

@@ -32,8 +32,15 @@ struct Journal {
   std::filesystem::path path() const { return backup + ".unfinished"; }
 };
 
-// The journal of a stopped run in the working directory, if there is one.
-std::optional<Journal> find_journal();
+// A file named as a journal that cannot be read, or holds no journal.
+struct UnreadableJournal {
+  std::string name;
+  std::string why;  // UTF-8, after "cannot be read: "
+};
+
+// The journal of a stopped run in the working directory, if there is one;
+// throws nothing for one it cannot read, but says so in `unreadable`.
+std::optional<Journal> find_journal(std::optional<UnreadableJournal>& unreadable);
 
 // Written whole beside the old one and renamed over it, flushed to disk.
 void write_journal(const Journal& journal);

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "catalogue/data_directory.h"
 #include "base/cp437.h"
 #include "base/dos_names.h"
 #include "base/own_files.h"
 #include "base/whole_files.h"
+#include "catalogue/data_directory.h"
 #include "setup/from_dos_config.h"
 #include "setup/from_dos_report.h"
 
@@ -148,6 +148,24 @@ void plan_lines_3_and_4(Plan& plan) {
   for (const auto& [k, text] : plan.new_command_lines) {
     if ((k == kExtractLine || k == kStoreLine) && plan.lines_3_and_4_kept) continue;
     plan.new_lines[k] = text;
+  }
+  if (plan.lines_3_and_4_kept) {
+    if (plan.new_command_lines.contains(kExtractLine) || plan.new_command_lines.contains(kStoreLine)) {
+      plan.problems.push_back(plan.config_name() +
+                              " lines 3 and 4 name DOS programs, which the catalogue cannot run to read or store "
+                              "its texts; they change once every archive can become zip.");
+    }
+    return;
+  }
+  // An archive that becomes zip is read by no other archiver's lines, even
+  // ones installed here (arj, lha).
+  const bool format_changes = std::any_of(plan.archives.begin(), plan.archives.end(), [](const FoundArchive& archive) {
+    return archive.format != ArchiveFormat::kZip;
+  });
+  if (!format_changes) return;
+  for (const int k : {kExtractLine, kStoreLine}) {
+    const std::string linux_line(kDefaultConfigLines[static_cast<std::size_t>(k - 1)]);
+    if (command_line_as_run(plan, k) != linux_line) plan.new_lines[k] = linux_line;
   }
 }
 

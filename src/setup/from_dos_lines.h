@@ -35,7 +35,10 @@ void plan_directory_lines(Plan& plan, const std::optional<DosDirectory>& folder)
 // configuration is rewritten, each once.
 std::vector<std::string> directories_after_mapping(const Plan& plan);
 
-// The lines 3 and 4 for zip fit only a catalogue whose archives are all zip.
+// Lines 3 and 4 follow the archives left after the run: they become the
+// zip lines where every archive is zip then (those that name DOS programs,
+// and both where an archive changes its format), and stay where one
+// archive must stay as it is.
 void plan_lines_3_and_4(Plan& plan);
 
 }  // namespace karvent

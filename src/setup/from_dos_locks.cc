@@ -94,15 +94,23 @@ void remove_abandoned_work_directories() {
   std::error_code error;
   const auto now = fs::file_time_type::clock::now();
   for (fs::directory_iterator it(temporary_directory(), error), end; !error && it != end; it.increment(error)) {
-    if (!it->path().filename().string().starts_with(kWorkPrefix)) continue;
+    // Only a name mkdtemp gives: the prefix and six characters.
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(kWorkPrefix) || name.size() != kWorkPrefix.size() + 6 ||
+        name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", kWorkPrefix.size()) !=
+            std::string::npos) {
+      continue;
+    }
     struct stat info;
     if (::lstat(it->path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) continue;
     const FileDescriptor lock(::open((it->path() / ".lock").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     // A run that has just made its directory may not hold its lock yet.
     std::error_code ignored;
     const auto age = now - fs::last_write_time(it->path(), ignored);
+    // Without its lock it is only one killed before it made the lock, and
+    // then empty: a folder of someone else's is never taken for one.
     const bool abandoned = lock.valid() ? age > std::chrono::seconds(10) && ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0
-                                        : age > std::chrono::minutes(1);
+                                        : age > std::chrono::minutes(1) && fs::is_empty(it->path(), ignored);
     if (abandoned) fs::remove_all(it->path(), ignored);
   }
 }

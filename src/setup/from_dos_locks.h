@@ -53,8 +53,9 @@ class WorkDirectory {
   int lock_fd_ = -1;
 };
 
-// Work directories whose run is gone: the lock in them is free, or (killed
-// before it was made) there is none and the directory is old.
+// Work directories whose run is gone: named as mkdtemp names them, and the
+// lock in them is free, or (killed before it was made) there is none and
+// the directory is old and empty.
 void remove_abandoned_work_directories();
 
 }  // namespace karvent

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cctype>
 
-#include "catalogue/data_directory.h"
 #include "base/ascii.h"
 #include "base/cp437.h"
 #include "base/dos_names.h"
 #include "base/files.h"
+#include "catalogue/data_directory.h"
 
 namespace karvent {
 namespace {

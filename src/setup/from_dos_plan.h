@@ -49,6 +49,11 @@ struct Plan {
   std::vector<std::string> problems;   // each makes the exit status 1
   std::vector<std::string> notes;      // printed, no failure
   std::vector<ArchiveTexts> archive_texts;
+  // Why an archive cannot become zip (one of several volumes, password,
+  // read-only, a directory not placed, ...): where there is one, lines 3
+  // and 4 stay, and every archive of another format with them.
+  std::vector<std::string> must_stay;
+  std::vector<FoundArchive> staying;  // of another format than zip, kept for that
   bool lines_3_and_4_kept = false;
 
   std::string config_name() const { return config_path.string(); }

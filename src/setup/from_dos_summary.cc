@@ -17,6 +17,11 @@ namespace {
 // An empty line would show as nothing at all, so it is named in words.
 std::string shown_line(const std::string& utf8) { return utf8.empty() ? "(empty: this folder)" : utf8; }
 
+// "1 member", "2 members".
+std::string counted(std::size_t count, const std::string& thing) {
+  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
 }  // namespace
 
 void print_undo(const Journal& journal, std::ostream& out) {
@@ -24,7 +29,7 @@ void print_undo(const Journal& journal, std::ostream& out) {
   std::string joined;
   for (const std::string& command : commands) joined += (joined.empty() ? "" : " && ") + command;
   const std::string line = "To undo it all:  " + joined;
-  if (line.size() <= kReportColumns) {
+  if (shown_text(line) == line && line.size() <= kReportColumns) {
     out << line << '\n';
     return;
   }
@@ -36,25 +41,39 @@ void report_texts(const ArchiveTexts& texts, const fs::path& target, std::ostrea
   const std::string name = texts.archive.string();
   if (texts.format != ArchiveFormat::kZip) {
     print_fitted(out, name + ": an " + std::string(format_name(texts.format)) + " archive of " +
-                          std::to_string(texts.members) + " members, made into the zip archive " + target.string() +
+                          counted(texts.members, "member") + ", made into the zip archive " + target.string() +
                           "; the original is kept in the backup.");
   }
   std::string line = name + ": ";
   if (!texts.converted.empty()) {
-    line += std::to_string(texts.converted.size()) + " of " + std::to_string(texts.texts) +
-            " texts made UTF-8 from code page 437";
+    line += std::to_string(texts.converted.size()) + " of " + counted(texts.texts(), "text") +
+            " made UTF-8 from code page 437";
   } else {
-    line += "no text to convert (" + std::to_string(texts.texts) + " texts)";
+    line += "no text to convert (" + counted(texts.texts(), "text") + ")";
   }
   if (texts.already_utf8 > 0) {
     line += "; " + std::to_string(texts.already_utf8) + (texts.already_utf8 == 1 ? " was" : " were") + " already";
   }
   print_fitted(out, line + ".");
   if (texts.left_alone.empty()) return;
-  print_fitted(out, name + ": " + std::to_string(texts.left_alone.size()) + " of " + std::to_string(texts.members) +
-                        " members left as they are:");
+  print_fitted(out, name + ": " + std::to_string(texts.left_alone.size()) + " of " + counted(texts.members, "member") +
+                        " left as " + (texts.left_alone.size() == 1 ? "it is:" : "they are:"));
   for (const MemberLeftAlone& member : texts.left_alone) {
     print_fitted(out, "  left alone: " + member.name + " (" + member.why + ")");
+  }
+}
+
+void report_what_stays(const Plan& plan, std::ostream& out) {
+  if (plan.must_stay.empty()) return;
+  std::string reasons;
+  for (const std::string& reason : plan.must_stay) reasons += (reasons.empty() ? "" : "; ") + reason;
+  print_fitted(out, plan.config_name() +
+                        " lines 3 and 4 are left as they were, and every archive keeps its format, since one pair "
+                        "of lines serves them all and not every one can become zip: " +
+                        reasons + ".");
+  for (const FoundArchive& archive : plan.staying) {
+    print_fitted(out,
+                 "  " + archive.path.string() + " stays an " + std::string(format_name(archive.format)) + " archive.");
   }
 }
 
@@ -67,12 +86,6 @@ void report_config_lines(const Plan& plan, std::ostream& out) {
     print_fitted(out, plan.config_name() + " line " + std::to_string(k) + ":  " +
                           shown_line(cp437_to_utf8(plan.lines[static_cast<std::size_t>(k - 1)])) + "  ->  " +
                           shown_line(text));
-  }
-  if (plan.lines_3_and_4_kept &&
-      (plan.new_command_lines.contains(kExtractLine) || plan.new_command_lines.contains(kStoreLine))) {
-    print_fitted(out, plan.config_name() +
-                          " lines 3 and 4 are left as they were: not every archive of the catalogue is a zip "
-                          "archive in this folder now, and unzip and zip read only those.");
   }
 }
 

@@ -15,6 +15,8 @@ namespace karvent {
 
 void print_undo(const Journal& journal, std::ostream& out);
 void report_texts(const ArchiveTexts& texts, const std::filesystem::path& target, std::ostream& out);
+// Why lines 3 and 4 stay, and with them every archive of another format.
+void report_what_stays(const Plan& plan, std::ostream& out);
 void report_config_lines(const Plan& plan, std::ostream& out);
 void report_unmapped_lines(const Plan& plan, std::ostream& out);
 void report_findings(const Plan& plan, std::ostream& out);

@@ -12,6 +12,7 @@
 #include "base/fatal_error.h"
 #include "base/file_descriptor.h"
 #include "base/whole_files.h"
+#include "setup/from_dos_archive_file.h"
 
 namespace karvent {
 namespace {
@@ -27,47 +28,9 @@ constexpr std::uint16_t kZip64Extra = 0x0001;
 constexpr std::uint16_t kTimeStampExtra = 0x5455;
 constexpr int kUnixHost = 3;
 
-std::uint64_t little_endian(std::string_view bytes, std::size_t at, std::size_t width) {
-  std::uint64_t value = 0;
-  for (std::size_t k = width; k-- > 0;) value = (value << 8) | static_cast<unsigned char>(bytes[at + k]);
-  return value;
-}
-
 [[noreturn]] void unreadable(const std::filesystem::path& archive, const std::string& why) {
-  throw FatalError(error_number::kAccessDenied, {archive.string() + " cannot be read as a zip archive: " + why + "."},
-                   FatalError::Text::kUtf8);
+  throw_damaged_archive(archive, "a zip archive", why);
 }
-
-class ArchiveFile {
- public:
-  explicit ArchiveFile(const std::filesystem::path& path)
-      : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (!fd_.valid()) throw_for_file(errno, "read", path);
-    struct stat info;
-    if (::fstat(fd_.get(), &info) != 0) throw_for_file(errno, "read", path);
-    size_ = static_cast<std::uint64_t>(info.st_size);
-  }
-  std::uint64_t size() const { return size_; }
-  std::string read(std::uint64_t offset, std::uint64_t length) const {
-    if (offset > size_ || length > size_ - offset) unreadable(path_, "it ends too early");
-    std::string bytes(length, '\0');
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t got =
-          ::pread(fd_.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) throw_for_file(errno, "read", path_);
-      if (got == 0) unreadable(path_, "it ends too early");
-      done += static_cast<std::size_t>(got);
-    }
-    return bytes;
-  }
-
- private:
-  std::filesystem::path path_;
-  FileDescriptor fd_;
-  std::uint64_t size_ = 0;
-};
 
 struct CentralDirectory {
   std::uint64_t offset = 0;
@@ -131,7 +94,7 @@ void read_extra_fields(std::string_view extra, ZipMember& member, bool size_in_z
 }  // namespace
 
 std::vector<ZipMember> zip_members(const std::filesystem::path& archive) {
-  const ArchiveFile file(archive);
+  const ArchiveFile file(archive, "a zip archive");
   const CentralDirectory directory = find_central_directory(file, archive);
   const std::string bytes = file.read(directory.offset, directory.size);
   std::vector<ZipMember> members;
@@ -153,7 +116,11 @@ std::vector<ZipMember> zip_members(const std::filesystem::path& archive) {
     member.folder = member.name.ends_with('/');
     const std::uint64_t mode = little_endian(bytes, at + 38, 4) >> 16;
     member.link = (little_endian(bytes, at + 4, 2) >> 8) == kUnixHost && (mode & S_IFMT) == S_IFLNK;
-    member.modified = dos_time(little_endian(bytes, at + 12, 2), little_endian(bytes, at + 14, 2));
+    member.dos_time = static_cast<std::uint16_t>(little_endian(bytes, at + 12, 2));
+    member.dos_date = static_cast<std::uint16_t>(little_endian(bytes, at + 14, 2));
+    member.modified = dos_time(member.dos_time, member.dos_date);
+    member.local_header_at = little_endian(bytes, at + 42, 4);
+    member.central_header_at = directory.offset + at;
     read_extra_fields(std::string_view(bytes).substr(at + kCentralHeaderSize + name_length, extra_length), member,
                       member.size == 0xFFFFFFFF);
     members.push_back(std::move(member));

@@ -18,7 +18,11 @@ struct ZipMember {
   bool encrypted = false;
   bool link = false;
   bool folder = false;
-  std::time_t modified = 0;  // the extended time stamp where there is one, else the DOS time as local time
+  std::time_t modified = 0;    // the extended time stamp where there is one, else the DOS time as local time
+  std::uint16_t dos_time = 0;  // as stored
+  std::uint16_t dos_date = 0;
+  std::uint64_t local_header_at = 0;    // where its local header starts in the file
+  std::uint64_t central_header_at = 0;  // where its entry of the central directory starts
 };
 
 // Throws FatalError naming the archive where it is not a zip archive that

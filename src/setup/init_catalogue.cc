@@ -24,16 +24,19 @@
 #include "catalogue/program.h"
 #include "entries/initialise_index.h"
 #include "index/index_file.h"
+#include "search/text_archive.h"
 
 // How a run that is killed half-way stays harmless: the catalogue is six
 // names in the working directory (KARVENT.CFG and five data directories that
 // may be there already, holding the user's other files), so no one rename
-// can bring it all into place at once. Instead each index and KARVENT.CFG is
-// written whole under a name of its own, flushed, and then given its name in
-// one rename that never replaces a file; KARVENT.CFG comes last. A killed run
-// therefore leaves no KARVENT.CFG, no half-written index, and only files that
-// the next run recognises as its own: an index exactly as --init writes it,
-// a kill file, an unfinished file it removes. That run finishes the catalogue.
+// can bring it all into place at once. Instead each index, kill file and
+// KARVENT.CFG is written whole under a name of its own, flushed, and then
+// given its name in one rename that never replaces a file; KARVENT.CFG comes
+// last. A killed run therefore leaves no KARVENT.CFG, no half-written file,
+// and only files that the next run recognises as its own: an index or a kill
+// file exactly as --init writes it, an unfinished file it removes. That run
+// finishes the catalogue. Any other file of those names is the user's, and
+// --init refuses to run beside it.
 
 namespace karvent {
 namespace {
@@ -43,6 +46,8 @@ constexpr std::string_view kUnfinishedEnding = ".karvent-init";
 
 constexpr std::string_view kNeverOverACatalogue = "--init never writes over a catalogue; nothing was changed.";
 constexpr std::string_view kNeverThroughALink = "--init never writes through a symbolic link; nothing was changed.";
+constexpr std::string_view kNeverOverAUsersFile =
+    "--init never writes over a file it did not make; nothing was changed.";
 
 bool exists_cp437(const std::string& cp437_path) { return exists(cp437_to_utf8(cp437_path)); }
 
@@ -105,6 +110,20 @@ bool is_index_left_by_init(const std::string& directory, const std::string& foun
   }
 }
 
+// A kill file is its own where it is one a killed run left: under its own
+// name, a plain file, byte for byte what it writes.
+bool is_kill_file_left_by_init(const std::string& directory, const std::string& found) {
+  if (found != directory + std::string(kKillFileName)) return false;
+  struct stat info;
+  if (::lstat(cp437_to_utf8(found).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (info.st_size != static_cast<off_t>(kKillFileText.size())) return false;
+  try {
+    return read_plain_file(AT_FDCWD, cp437_to_utf8(found), cp437_to_utf8(found)) == kKillFileText;
+  } catch (const FatalError&) {
+    return false;
+  }
+}
+
 struct Refusal {
   std::string reason;  // code page 437, one line
   std::string_view rule;
@@ -120,12 +139,16 @@ std::optional<Refusal> reason_in_data_directory(const std::string& directory) {
   if (exists_cp437(index) && !is_index_left_by_init(directory, index)) {
     return Refusal{"there is a catalogue in " + directory + " already: " + index, kNeverOverACatalogue};
   }
-  const std::string archive = own_file_path(directory, kArchiveFileName);
-  if (exists_cp437(archive)) {
-    return Refusal{"there is a catalogue in " + directory + " already: " + archive, kNeverOverACatalogue};
+  // KARDATA.zip, or an archive another archiver made (KARDATA.ARJ, ...).
+  if (const std::optional<std::string> archive = data_archive_file(directory)) {
+    return Refusal{"there is a catalogue in " + directory + " already: " + utf8_to_cp437(*archive),
+                   kNeverOverACatalogue};
   }
   const std::string kill_file = own_file_path(directory, kKillFileName);
   if (is_symbolic_link(kill_file)) return Refusal{kill_file + " is a symbolic link", kNeverThroughALink};
+  if (exists_cp437(kill_file) && !is_kill_file_left_by_init(directory, kill_file)) {
+    return Refusal{kill_file + " is here already, and --init did not make it", kNeverOverAUsersFile};
+  }
   return std::nullopt;
 }
 
@@ -147,11 +170,8 @@ std::optional<Refusal> reason_to_refuse() {
 // stand in the way of the next --init.
 class Changes {
  public:
-  void made_directory(const std::string& path) { changes_.push_back({path, Kind::kDirectory, {}}); }
-  void made_file(const std::string& path) { changes_.push_back({path, Kind::kFile, {}}); }
-  void replaced_file(const std::string& path, std::string old_bytes) {
-    changes_.push_back({path, Kind::kReplaced, std::move(old_bytes)});
-  }
+  void made_directory(const std::string& path) { changes_.push_back({path, Kind::kDirectory}); }
+  void made_file(const std::string& path) { changes_.push_back({path, Kind::kFile}); }
 
   // Latest first, so that each directory is empty again when it goes.
   void take_back() {
@@ -164,28 +184,17 @@ class Changes {
         case Kind::kFile:
           ::unlink(path.c_str());
           break;
-        case Kind::kReplaced:
-          put_back_bytes(path, change->old_bytes);
-          break;
       }
     }
     changes_.clear();
   }
 
  private:
-  enum class Kind { kDirectory, kFile, kReplaced };
+  enum class Kind { kDirectory, kFile };
   struct Change {
     std::string path;  // code page 437
     Kind kind;
-    std::string old_bytes;
   };
-
-  static void put_back_bytes(const std::string& utf8_path, const std::string& bytes) {
-    const int fd = ::open(utf8_path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return;
-    [[maybe_unused]] const bool written = write_all(fd, bytes);
-    ::close(fd);
-  }
 
   std::vector<Change> changes_;
 };
@@ -281,27 +290,6 @@ int open_data_directory(const std::string& directory, Run& run) {
   return fd;
 }
 
-// A kill file copied from DOS as kill.fil is the one replaced, not given a
-// second beside it. It is rewritten in place, as SET does: a run killed
-// while it is half-written leaves no KARVENT.CFG, and the next run writes
-// it again.
-void write_kill_file(int directory_fd, const std::string& directory, Run& run) {
-  const std::string path = own_file_path(directory, kKillFileName);
-  const std::string name = path.substr(directory.size());
-  const std::string shown = cp437_to_utf8(path);
-  struct stat info;
-  const bool existed = ::fstatat(directory_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-  if (existed) run.changes.replaced_file(path, read_plain_file(directory_fd, name, shown));
-  FileDescriptor fd(::openat(directory_fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!fd.valid()) throw_for_file(errno, "write", shown);
-  if (!existed) run.changes.made_file(path);
-  run.changed();
-  write_all_or_throw(fd.get(), kKillFileText, shown);
-  flush_to_disk(fd.get(), shown);
-  if (fd.close() != 0) throw_for_file(errno, "write", shown);
-  run.changed();
-}
-
 // The configuration comes last: until it is there, the directory holds no
 // catalogue that karvent would start on, and nothing that stops a new run.
 void make_catalogue(int working_directory_fd, Run& run) {
@@ -311,7 +299,9 @@ void make_catalogue(int working_directory_fd, Run& run) {
     if (!exists_cp437(directory + std::string(kIndexFileName))) {
       place_new_file(directory_fd.get(), directory, kIndexFileName, not_used_index(), run);
     }
-    write_kill_file(directory_fd.get(), directory, run);
+    if (!exists_cp437(directory + std::string(kKillFileName))) {
+      place_new_file(directory_fd.get(), directory, kKillFileName, kKillFileText, run);
+    }
   }
   place_new_file(working_directory_fd, "", kConfigFileName, default_config_bytes(), run);
 }

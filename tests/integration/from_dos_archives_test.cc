@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -19,7 +20,10 @@
 #include <vector>
 
 #include "setup/from_dos.h"
+#include "support/dos_archive_writer.h"
 #include "support/lock_holder.h"
+#include "support/peak_space.h"
+#include "support/pseudo_terminal.h"
 #include "support/real_catalogue.h"
 
 namespace karvent {
@@ -56,54 +60,15 @@ std::string index_with_active(int active) {
   return bytes;
 }
 
-// CRC-16 as ARC and LHA check their members.
-std::uint16_t crc16(const std::string& bytes) {
-  std::uint16_t crc = 0;
-  for (const char c : bytes) {
-    crc ^= static_cast<unsigned char>(c);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
-  }
-  return crc;
+// In the order of the map: lha_archive and the others take members in
+// their order, names held twice included.
+std::vector<DosMemberToWrite> in_order(const Members& members) {
+  std::vector<DosMemberToWrite> list;
+  for (const auto& [name, bytes] : members) list.push_back({name, bytes});
+  return list;
 }
 
-std::string le(std::uint32_t value, int width) {
-  std::string bytes;
-  for (int k = 0; k < width; ++k) bytes += static_cast<char>((value >> (8 * k)) & 0xFF);
-  return bytes;
-}
-
-// 3 February 2001, 04:05:06, as DOS dates its files.
-constexpr std::uint32_t kDosTime = (4 << 11) | (5 << 5) | 3;
-constexpr std::uint32_t kDosDate = ((2001 - 1980) << 9) | (2 << 5) | 3;
-const std::string kDosTimeListed = "20010203.040506";
-
-// Stored members, as LHA's -lh0- method writes them (level 0 headers).
-std::string lha_archive(const Members& members) {
-  std::string archive;
-  for (const auto& [name, bytes] : members) {
-    std::string header = "-lh0-" + le(static_cast<std::uint32_t>(bytes.size()), 4) +
-                         le(static_cast<std::uint32_t>(bytes.size()), 4) + le(kDosTime, 2) + le(kDosDate, 2) +
-                         "\x20\x00"s + static_cast<char>(name.size()) + name + le(crc16(bytes), 2);
-    unsigned sum = 0;
-    for (const char c : header) sum += static_cast<unsigned char>(c);
-    archive += static_cast<char>(header.size());
-    archive += static_cast<char>(sum & 0xFF);
-    archive += header + bytes;
-  }
-  return archive + '\0';
-}
-
-// Stored members, as ARC's method 2 writes them.
-std::string arc_archive(const Members& members) {
-  std::string archive;
-  for (const auto& [name, bytes] : members) {
-    std::string padded = name;
-    padded.resize(13, '\0');
-    archive += "\x1a\x02"s + padded + le(static_cast<std::uint32_t>(bytes.size()), 4) + le(kDosDate, 2) +
-               le(kDosTime, 2) + le(crc16(bytes), 2) + le(static_cast<std::uint32_t>(bytes.size()), 4) + bytes;
-  }
-  return archive + "\x1a\x00"s;
-}
+const std::string kDosTimeListed = kWrittenTimeListed;
 
 // A catalogue copied from DOS: data directory 1 is notes\, 2 the folder
 // itself (with a zip archive), each with an index.
@@ -208,6 +173,17 @@ class Catalogue {
   }
   bool temporary_folders_left() const { return !fs::is_empty(io_ / "tmp"); }
 
+  // The environment word of a PATH that holds these tools and no other.
+  std::string path_with_only(const std::vector<std::string>& tools) const {
+    const fs::path bin = io_ / "bin";
+    fs::remove_all(bin);
+    fs::create_directories(bin);
+    for (const std::string& tool : tools) {
+      run_through_shell("ln -s \"$(command -v " + tool + ")\" " + shell_quoted((bin / tool).string()));
+    }
+    return "PATH=" + shell_quoted(bin.string());
+  }
+
  private:
   TempDir root_;
   fs::path folder_;
@@ -258,16 +234,9 @@ TEST_P(OtherArchiver, BecomesOneZipArchiveOfTheSameMembersAndTheUndoGivesItBack)
 }
 
 TEST_P(OtherArchiver, WithoutAToolForItNothingChangesAndThePackageIsNamed) {
-  // A PATH with zip and unzip alone.
-  const fs::path bin = catalogue.io() / "bin";
-  fs::create_directories(bin);
-  for (const std::string tool : {"zip", "unzip"}) {
-    ASSERT_EQ(
-        run_through_shell("ln -s \"$(command -v " + tool + ")\" " + shell_quoted((bin / tool).string())).exit_status,
-        0);
-  }
+  const std::string zip_and_unzip_alone = catalogue.path_with_only({"zip", "unzip"});
   const std::set<std::string> names = catalogue.names_here();
-  EXPECT_EQ(catalogue.from_dos("", "PATH=" + shell_quoted(bin.string())).exit_status, 1);
+  EXPECT_EQ(catalogue.from_dos("", zip_and_unzip_alone).exit_status, 1);
   EXPECT_TRUE(holds(catalogue.err(),
                     GetParam().archive == "kardata.arc" ? "sudo apt-get install nomarch" : "sudo apt-get install 7zip"))
       << catalogue.err();
@@ -287,13 +256,13 @@ INSTANTIATE_TEST_SUITE_P(Formats, OtherArchiver,
                                                     "KARDATA.LZH",
                                                     {"lha"},
                                                     [](const Catalogue& c, const std::string& a, const Members& m) {
-                                                      write_file(c.path("notes/" + a), lha_archive(m));
+                                                      write_file(c.path("notes/" + a), lha_archive(in_order(m)));
                                                     }},
                                          FormatCase{"ArcOfStoredMembers",
                                                     "kardata.arc",
                                                     {"nomarch"},
                                                     [](const Catalogue& c, const std::string& a, const Members& m) {
-                                                      write_file(c.path("notes/" + a), arc_archive(m));
+                                                      write_file(c.path("notes/" + a), arc_archive(in_order(m)));
                                                     }}),
                          [](const testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
 
@@ -301,15 +270,21 @@ TEST(FromDosArchives, SevenZipTakesAnLhaArchiveWhereLhaIsMissing) {
   if (!tools_installed({"zip", "unzip", "7zz"})) GTEST_SKIP() << "zip, unzip and 7zz must be installed";
   Catalogue catalogue;
   write_file(catalogue.path("notes/kardata.lzh"), lha_archive({{"1", kCrepes}, {"12", kMuesli}}));
-  const fs::path bin = catalogue.io() / "bin";
-  fs::create_directories(bin);
-  for (const std::string tool : {"zip", "unzip", "7zz"}) {
-    ASSERT_EQ(
-        run_through_shell("ln -s \"$(command -v " + tool + ")\" " + shell_quoted((bin / tool).string())).exit_status,
-        0);
-  }
-  ASSERT_EQ(catalogue.from_dos("", "PATH=" + shell_quoted(bin.string())).exit_status, 0) << catalogue.err();
+  ASSERT_EQ(catalogue.from_dos("", catalogue.path_with_only({"zip", "unzip", "7zz"})).exit_status, 0)
+      << catalogue.err();
   EXPECT_EQ(catalogue.members("notes/KARDATA.zip"), (Members{{"1", kCrepesUtf8}, {"12", kMuesliUtf8}}));
+}
+
+// The Linux ARJ writes Unix times where DOS wrote DOS dates, and 7-Zip
+// reads them as DOS dates: the dates come from the headers, read here.
+TEST(FromDosArchives, ALinuxMadeArjKeepsItsDatesWhere7zzTakesItsMembersOut) {
+  if (!tools_installed({"zip", "unzip", "arj", "7zz"})) GTEST_SKIP() << "zip, unzip, arj and 7zz must be installed";
+  Catalogue catalogue;
+  catalogue.make_arj("notes/kardata.arj", {{"1", kCrepes}, {"12", kMuesli}});
+  ASSERT_EQ(catalogue.from_dos("", catalogue.path_with_only({"zip", "unzip", "7zz"})).exit_status, 0)
+      << catalogue.err();
+  EXPECT_EQ(catalogue.members("notes/KARDATA.zip"), (Members{{"1", kCrepesUtf8}, {"12", kMuesliUtf8}}));
+  EXPECT_EQ(catalogue.member_time("notes/KARDATA.zip", "12"), kDosTimeListed);
 }
 
 // An archive no tool here reads is named and left alone, and so are lines
@@ -326,6 +301,9 @@ TEST(FromDosArchives, AZooOrUnknownArchiveIsLeftAloneAndSoAreLinesThreeAndFour) 
     EXPECT_EQ(read_file(catalogue.path("karvent.cfg")),
               "eval \"${VISUAL:-${EDITOR:-$(command -v editor||echo vi)}}\"\r\neval \"${PAGER:-$(command -v "
               "pager||echo less)}\"\r\nPKUNZIP -o\r\nPKZIP -u\r\n\r\n\r\nnotes/\r\n\r\n\r\n\r\n\r\n");
+    // A second run has nothing to change, but the archive still stands in the way.
+    EXPECT_EQ(catalogue.from_dos().exit_status, 1);
+    EXPECT_FALSE(holds(catalogue.out(), "Nothing to change")) << catalogue.out();
   }
 }
 
@@ -410,7 +388,7 @@ TEST(FromDosArchives, OnlyMembersNamedByAnEntryNumberAreConvertedAndTheRestAreLi
         "  left alone: ./13 (not named by an entry number)\n", "  left alone: ../13 (not named by an entry number)\n",
         "  left alone: /13 (not named by an entry number)\n", "  left alone: 013 (not named by an entry number)\n",
         "  left alone: notes.txt (not named by an entry number)\n", "  left alone: old/ (a folder)\n",
-        "  left alone: 15 (encrypted)\n", "  left alone: 14 (a symbolic link)\n"}) {
+        "  left alone: 15 (password-protected)\n", "  left alone: 14 (a symbolic link)\n"}) {
     EXPECT_TRUE(holds(out, line)) << "missing: " << line << "in:\n" << out;
   }
 }
@@ -545,9 +523,18 @@ TEST(FromDosArchives, AKilledRunsTemporaryFolderIsRemovedByTheNext) {
   const fs::path fresh = catalogue.io() / "tmp" / "karvent-from-dos-XyZ789";
   fs::create_directories(fresh);
   write_file(fresh / ".lock", "");
+  // Folders of others that only look alike: never its own.
+  const std::vector<fs::path> others = {catalogue.io() / "tmp" / "karvent-from-dos-bench-Qw12Er",
+                                        catalogue.io() / "tmp" / "karvent-from-dos-Mine42"};
+  for (const fs::path& other : others) {
+    fs::create_directories(other);
+    write_file(other / "kept", "a file of someone else's");
+    fs::last_write_time(other, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
   ASSERT_EQ(catalogue.from_dos().exit_status, 0) << catalogue.err();
   EXPECT_FALSE(fs::exists(left));
   EXPECT_TRUE(fs::exists(fresh));
+  for (const fs::path& other : others) EXPECT_TRUE(fs::exists(other / "kept")) << other;
 }
 
 // Lines of the configuration that DOS habits break.
@@ -575,13 +562,22 @@ TEST(FromDosArchives, ALinkedConfigurationIsConvertedAtItsTargetAndStaysALink) {
   EXPECT_EQ(read_file(catalogue.path("notes/real.cfg")), kDosConfig);
 }
 
-TEST(FromDosArchives, AReadOnlyConfigurationIsLeftAloneAndNamed) {
+// Its lines would change with the texts: converting the texts alone would
+// leave a catalogue that reads neither.
+TEST(FromDosArchives, AReadOnlyConfigurationRefusesTheRunBeforeAnythingChanges) {
   if (!tools_installed({"zip", "unzip"})) GTEST_SKIP() << "zip and unzip must be installed";
   Catalogue catalogue;
+  catalogue.make_zip("notes/KARDATA.ZIP", {{"1", kCrepes}});
   fs::permissions(catalogue.path("karvent.cfg"), fs::perms::owner_read | fs::perms::group_read);
+  const std::set<std::string> names = catalogue.names_here();
+  const FileTree before = catalogue.catalogue_files();
   EXPECT_EQ(catalogue.from_dos().exit_status, 1);
-  EXPECT_TRUE(holds(catalogue.out(), "karvent.cfg is read-only: it is left as it is.")) << catalogue.out();
-  EXPECT_EQ(read_file(catalogue.path("karvent.cfg")), kDosConfig);
+  EXPECT_TRUE(holds(catalogue.err(), "karvent.cfg is read-only, and its lines are to change with the texts."))
+      << catalogue.err();
+  EXPECT_TRUE(holds(catalogue.err(), "chmod u+w karvent.cfg")) << catalogue.err();
+  EXPECT_TRUE(holds(catalogue.err(), "Nothing was changed.")) << catalogue.err();
+  EXPECT_EQ(catalogue.catalogue_files(), before);
+  EXPECT_EQ(catalogue.names_here(), names);
 }
 
 TEST(FromDosArchives, EveryLineOfTheReportFitsEightyColumns) {
@@ -603,6 +599,305 @@ TEST(FromDosArchives, EveryLineOfTheReportFitsEightyColumns) {
     EXPECT_LE(columns, 80u) << line;
   }
   EXPECT_GT(count, 8) << catalogue.raw_out();
+}
+
+// ---- Members known by their place in the archive.
+
+// What Python's zipfile reads of an archive: each member's name and bytes
+// (hex), one a line, in the archive's order.
+std::string zip_listing(const Catalogue& catalogue, const std::string& archive) {
+  const fs::path script = catalogue.io() / "list.py";
+  write_file(script, kListZip);
+  run_through_shell("python3 " + shell_quoted(script.string()) + " " + shell_quoted(catalogue.path(archive).string()) +
+                    " > " + shell_quoted((catalogue.io() / "listing").string()));
+  return read_file(catalogue.io() / "listing");
+}
+
+std::string hex(const std::string& bytes) {
+  std::string out;
+  for (const unsigned char c : bytes) {
+    out += "0123456789abcdef"[c >> 4];
+    out += "0123456789abcdef"[c & 15];
+  }
+  return out;
+}
+
+// A hostile archive: an impostor of 13, a name held twice, a folder of
+// its own, a name that would hide the cursor; 13 and 5 are the texts.
+const std::vector<DosMemberToWrite> kHostileMembers = {
+    {"13", "real \x82\r\n"}, {"../13", "impostor \x82\r\n"}, {"11", "first \x82\r\n"}, {"11", "second \x82\r\n"},
+    {"old/8", "eight\r\n"},  {"\x1b[?25l", "hidden\r\n"},    {"5", "plain\r\n"}};
+
+struct ByPlaceCase {
+  std::string name;
+  std::string archive;  // in notes/
+  std::string bytes;
+  std::vector<std::string> tools;  // the PATH holds these, zip and unzip
+  std::string format;
+};
+
+void PrintTo(const ByPlaceCase& c, std::ostream* out) { *out << c.name; }
+
+class MembersByPlace : public testing::TestWithParam<ByPlaceCase> {};
+
+TEST_P(MembersByPlace, EachMemberIsTakenByItsPlaceAndOnlyTheTextsAreConverted) {
+  std::vector<std::string> tools = GetParam().tools;
+  tools.insert(tools.end(), {"zip", "unzip"});
+  if (!tools_installed(tools) || !tool_installed("python3")) GTEST_SKIP() << "needs " << tools.front() << ", python3";
+  Catalogue catalogue;
+  write_file(catalogue.path("notes/" + GetParam().archive), GetParam().bytes);
+  ASSERT_EQ(catalogue.from_dos("", catalogue.path_with_only(tools)).exit_status, 0) << catalogue.err();
+
+  std::string expected;
+  for (const DosMemberToWrite& member : kHostileMembers) {
+    const bool text = member.name == "13";
+    expected += member.name + " " + hex(text ? "real \xc3\xa9\r\n" : member.bytes) + "\n";
+  }
+  EXPECT_EQ(zip_listing(catalogue, "notes/KARDATA.zip"), expected);
+  EXPECT_EQ(catalogue.member_time("notes/KARDATA.zip", "13"), kDosTimeListed);
+
+  const std::string out = catalogue.out();
+  const std::string archive = "notes/" + GetParam().archive;
+  for (const std::string& line : std::vector<std::string>{
+           archive + ": an " + GetParam().format + " archive of 7 members, made into the zip archive",
+           archive + ": 1 of 2 texts made UTF-8 from code page 437; 1 was already.\n",
+           archive + ": 5 of 7 members left as they are:\n",
+           "  left alone: ../13 (not named by an entry number)\n",
+           "  left alone: 11 (its name is held 2 times)\n",
+           "  left alone: old/8 (not named by an entry number)\n",
+           "  left alone: \\x1b[?25l (not named by an entry number)\n",
+       }) {
+    EXPECT_TRUE(holds(out, line)) << "missing: " << line << "\nin:\n" << out;
+  }
+  EXPECT_EQ(catalogue.raw_out().find('\x1b'), std::string::npos) << "a control character reached the terminal";
+  EXPECT_FALSE(catalogue.temporary_folders_left());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, MembersByPlace,
+    testing::Values(ByPlaceCase{"LhaLevel0", "KARDATA.LZH", lha_archive(kHostileMembers, 0), {"lha"}, "LHA"},
+                    ByPlaceCase{"LhaLevel1", "KARDATA.LZH", lha_archive(kHostileMembers, 1), {"lha"}, "LHA"},
+                    ByPlaceCase{"LhaLevel2", "KARDATA.LZH", lha_archive(kHostileMembers, 2), {"lha"}, "LHA"},
+                    ByPlaceCase{"LhaBy7zz", "KARDATA.LZH", lha_archive(kHostileMembers, 1), {"7zz"}, "LHA"},
+                    ByPlaceCase{"Arc", "KARDATA.ARC", arc_archive(kHostileMembers), {"nomarch"}, "ARC"},
+                    ByPlaceCase{"Arj", "KARDATA.ARJ", arj_archive(kHostileMembers), {"arj"}, "ARJ"},
+                    ByPlaceCase{"ArjBy7zz", "KARDATA.ARJ", arj_archive(kHostileMembers), {"7zz"}, "ARJ"}),
+    [](const testing::TestParamInfo<ByPlaceCase>& info) { return info.param.name; });
+
+// ---- One pair of lines 3 and 4 serves every archive.
+
+struct MustStayCase {
+  std::string name;
+  void (*make)(const Catalogue&);  // notes/ gets an archive that must stay
+  std::string why;
+};
+
+void PrintTo(const MustStayCase& c, std::ostream* out) { *out << c.name; }
+
+class OneArchiveMustStay : public testing::TestWithParam<MustStayCase> {};
+
+// The LHA archive of the folder itself could become zip, but then lines 3
+// and 4 would serve one kind of archive and not the other.
+TEST_P(OneArchiveMustStay, EveryArchiveKeepsItsFormatAndLinesThreeAndFourStay) {
+  if (!tools_installed({"zip", "unzip", "lha"})) GTEST_SKIP() << "zip, unzip and lha must be installed";
+  Catalogue catalogue;
+  fs::remove(catalogue.path("kardata.zip"));
+  write_file(catalogue.path("kardata.lzh"), lha_archive({{"1", kCrepes}}));
+  GetParam().make(catalogue);
+  FileTree archives_before = catalogue.catalogue_files();
+  std::erase_if(archives_before, [](const auto& file) { return file.first.find("ardata") == std::string::npos; });
+
+  EXPECT_EQ(catalogue.from_dos().exit_status, 1);
+  FileTree archives_after = catalogue.catalogue_files();
+  std::erase_if(archives_after, [](const auto& file) { return file.first.find("ardata") == std::string::npos; });
+  EXPECT_EQ(archives_after, archives_before);
+  EXPECT_EQ(read_file(catalogue.path("karvent.cfg")),
+            "eval \"${VISUAL:-${EDITOR:-$(command -v editor||echo vi)}}\"\r\neval \"${PAGER:-$(command -v "
+            "pager||echo less)}\"\r\nPKUNZIP -o\r\nPKZIP -u\r\n\r\n\r\nnotes/\r\n\r\n\r\n\r\n\r\n");
+  const std::string out = catalogue.out();
+  EXPECT_TRUE(holds(out, "karvent.cfg lines 3 and 4 are left as they were, and every archive keeps its format")) << out;
+  EXPECT_TRUE(holds(out, GetParam().why)) << out;
+  EXPECT_TRUE(holds(out, "  kardata.lzh stays an LHA archive.\n")) << out;
+
+  // Run again, it says the same, and not that there is nothing to change.
+  EXPECT_EQ(catalogue.from_dos().exit_status, 1);
+  EXPECT_TRUE(holds(catalogue.out(), GetParam().why)) << catalogue.out();
+  EXPECT_TRUE(holds(catalogue.out(), "Nothing was changed: what is named above is still to be put right."))
+      << catalogue.out();
+  EXPECT_FALSE(holds(catalogue.out(), "Nothing to change")) << catalogue.out();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OneArchiveMustStay,
+    testing::Values(MustStayCase{"OneVolumeOfSeveral",
+                                 [](const Catalogue& c) {
+                                   write_file(c.path("notes/KARDATA.ARJ"), arj_archive({{"1", kMuesli}}, 0x04));
+                                 },
+                                 "notes/KARDATA.ARJ is an ARJ archive, and it is one volume of several"},
+                    MustStayCase{"PasswordProtected",
+                                 [](const Catalogue& c) {
+                                   write_file(c.path("notes/KARDATA.ARJ"), arj_archive({{"1", kMuesli}}, 0, 0x01));
+                                 },
+                                 "notes/KARDATA.ARJ is an ARJ archive, and it is password-protected"},
+                    MustStayCase{"ABackupBeside",
+                                 [](const Catalogue& c) {
+                                   write_file(c.path("notes/KARDATA.ARJ"), arj_archive({{"1", kMuesli}}));
+                                   write_file(c.path("notes/KARDATA.BAK"), arj_archive({{"1", kPlain}}));
+                                 },
+                                 "notes/ holds 2 archives named KARDATA"}),
+    [](const testing::TestParamInfo<MustStayCase>& info) { return info.param.name; });
+
+// Lines that name an archiver installed here read no zip archive: once
+// every archive is zip, they become the lines for zip and unzip too.
+TEST(FromDosArchives, LinesThreeAndFourFollowTheArchivesEvenWhereTheyNameAnInstalledArchiver) {
+  if (!tools_installed({"zip", "unzip", "arj"})) GTEST_SKIP() << "zip, unzip and arj must be installed";
+  Catalogue catalogue;
+  write_file(catalogue.path("karvent.cfg"),
+             "EDIT\r\nLIST\r\narj e -y\r\narj u\r\n\r\n\r\nC:\\KARVENT\\NOTES\\\r\nC:\\KARVENT\\\r\n\r\n\r\n\r\n");
+  write_file(catalogue.path("notes/KARDATA.ARJ"), arj_archive({{"1", kCrepes}}));
+  ASSERT_EQ(catalogue.from_dos().exit_status, 0) << catalogue.err();
+  EXPECT_EQ(read_file(catalogue.path("karvent.cfg")), kLinuxConfig);
+  for (const std::string line :
+       {"karvent.cfg line 3:  arj e -y  ->  unzip -o -qq\n", "karvent.cfg line 4:  arj u  ->  zip -q\n",
+        "notes/KARDATA.ARJ: an ARJ archive of 1 member, made into",
+        "notes/KARDATA.ARJ: 1 of 1 text made UTF-8 from code page 437.\n"}) {
+    EXPECT_TRUE(holds(catalogue.out(), line)) << "missing: " << line << "\nin:\n" << catalogue.out();
+  }
+}
+
+// ---- A damaged archive is named as such, and nothing changes.
+
+struct DamagedCase {
+  std::string name;
+  std::string archive;  // in notes/
+  std::string bytes;
+  std::string tool;
+  std::string why;
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* out) { *out << c.name; }
+
+class DamagedArchive : public testing::TestWithParam<DamagedCase> {};
+
+TEST_P(DamagedArchive, IsNamedAsDamagedAndNothingChanges) {
+  if (!tools_installed({"zip", "unzip", GetParam().tool})) GTEST_SKIP() << "needs " << GetParam().tool;
+  Catalogue catalogue;
+  write_file(catalogue.path("notes/" + GetParam().archive), GetParam().bytes);
+  const std::set<std::string> names = catalogue.names_here();
+  const FileTree before = catalogue.catalogue_files();
+  EXPECT_EQ(catalogue.from_dos().exit_status, 1);
+  EXPECT_TRUE(holds(catalogue.err(), "notes/" + GetParam().archive + " is damaged: " + GetParam().why))
+      << catalogue.err();
+  EXPECT_TRUE(holds(catalogue.err(), "Nothing was changed.")) << catalogue.err();
+  EXPECT_EQ(catalogue.catalogue_files(), before);
+  EXPECT_EQ(catalogue.names_here(), names);
+  EXPECT_FALSE(catalogue.temporary_folders_left());
+}
+
+std::string with_byte_changed(std::string bytes, const std::string& marker) {
+  bytes[bytes.find(marker)] ^= 0x20;
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedArchive,
+    testing::Values(DamagedCase{"LhaCutShort", "KARDATA.LZH", lha_archive({{"1", kCrepes}}).substr(0, 30), "lha",
+                                "it cannot be read as an LHA archive: it ends too early"},
+                    DamagedCase{"ArcCutShort", "KARDATA.ARC", arc_archive({{"1", kCrepes}}).substr(0, 20), "nomarch",
+                                "it cannot be read as an ARC archive: it ends too early"},
+                    DamagedCase{"ArjHeaderChanged", "KARDATA.ARJ",
+                                with_byte_changed(arj_archive({{"12", kCrepes}}), "12"), "arj",
+                                "it cannot be read as an ARJ archive: a header fails its check"},
+                    DamagedCase{"LhaTextChanged", "KARDATA.LZH",
+                                with_byte_changed(lha_archive({{"1", kCrepes}}), "la cr"), "lha",
+                                "lha could not take member 1 out of notes/KARDATA.LZH"}),
+    [](const testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
+
+// ---- A journal that cannot be read stops the run, and names the way back.
+
+struct JournalCase {
+  std::string name;
+  void (*make)(const fs::path& journal);
+  std::string why;
+};
+
+void PrintTo(const JournalCase& c, std::ostream* out) { *out << c.name; }
+
+class UnreadableJournal : public testing::TestWithParam<JournalCase> {};
+
+TEST_P(UnreadableJournal, IsNamedWithItsBackupAndTheUndoAndNothingChanges) {
+  if (!tools_installed({"zip", "unzip"})) GTEST_SKIP() << "zip and unzip must be installed";
+  Catalogue catalogue;
+  // What a run killed half-way through converting notes/kardata.arj left.
+  write_file(catalogue.path("notes/KARDATA.zip"), "the new archive");
+  fs::create_directories(catalogue.path("from-dos-backup/notes"));
+  write_file(catalogue.path("from-dos-backup/notes/kardata.arj"), arj_archive({{"1", kCrepes}}));
+  GetParam().make(catalogue.path("from-dos-backup.unfinished"));
+  const FileTree before = files_under(catalogue.folder());
+
+  EXPECT_EQ(catalogue.from_dos().exit_status, 1);
+  const std::string err = catalogue.err();
+  for (const std::string& line : std::vector<std::string>{
+           "from-dos-backup.unfinished, the journal of an earlier karvent --from-dos that stopped half-way, cannot be "
+           "read: " +
+               GetParam().why,
+           "The files it changed are kept, as they were, in from-dos-backup/.", "  rm -f -- notes/KARDATA.zip\n",
+           "  cp -a from-dos-backup/. .\n"}) {
+    EXPECT_TRUE(holds(err, line)) << "missing: " << line << "\nin:\n" << err;
+  }
+  EXPECT_FALSE(holds(catalogue.out() + err, "Nothing to change")) << err;
+  EXPECT_EQ(files_under(catalogue.folder()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnreadableJournal,
+    testing::Values(JournalCase{"NotAFile", [](const fs::path& journal) { fs::create_directories(journal); },
+                                "Is a directory."},
+                    JournalCase{"NotAJournal", [](const fs::path& journal) { write_file(journal, "scribbled over\n"); },
+                                "it is not the journal that karvent --from-dos writes."}),
+    [](const testing::TestParamInfo<JournalCase>& info) { return info.param.name; });
+
+// ---- On a terminal, and on the disk, one text at a time.
+
+TEST(FromDosArchives, ItsProgressOnATerminalIsErasedOnceDone) {
+  if (!tools_installed({"zip", "unzip"})) GTEST_SKIP() << "zip and unzip must be installed";
+  Catalogue catalogue;
+  catalogue.make_zip("notes/KARDATA.ZIP", {{"1", kCrepes}, {"2", kMuesli}});
+  PseudoTerminal terminal;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::chdir(catalogue.folder().c_str()) != 0 || ::dup2(terminal.terminal, STDOUT_FILENO) < 0) std::_Exit(3);
+    ::setenv("TMPDIR", (catalogue.io() / "tmp").c_str(), 1);
+    std::ostringstream err;
+    const int status = convert_from_dos(std::nullopt, std::cout, err);
+    std::cout.flush();
+    std::_Exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string shown = terminal.drain();
+  EXPECT_TRUE(holds(shown, "\r\x1b[Knotes/KARDATA.ZIP: text 2 of 2\r\x1b[K")) << shown;
+  EXPECT_TRUE(holds(shown, "\r\x1b[Kkardata.zip: text 1 of 1\r\x1b[KThe files it changes")) << shown;
+}
+
+// The texts are taken out one by one and written into the new archive
+// beside the old one: the temporary folder never holds more than one.
+TEST(FromDosArchives, ItsTemporaryFolderHoldsNoMoreThanOneMemberAtATime) {
+  if (!tools_installed({"zip", "unzip", "arj"})) GTEST_SKIP() << "zip, unzip and arj must be installed";
+  Catalogue catalogue;
+  constexpr std::size_t kSize = 1 << 20;
+  std::vector<DosMemberToWrite> members;
+  for (const std::string name : {"1", "2", "3", "4"}) members.push_back({name, std::string(kSize, '\x82')});
+  write_file(catalogue.path("notes/KARDATA.ARJ"), arj_archive(members));
+
+  PeakSpace watched(catalogue.io() / "tmp");
+  const ProcessEnd end = catalogue.from_dos();
+  const std::uintmax_t most = watched.stop();
+  ASSERT_EQ(end.exit_status, 0) << catalogue.err();
+  // One member as stored and as taken out.
+  EXPECT_LE(most, 2 * kSize + 4096);
+  EXPECT_EQ(catalogue.members("notes/KARDATA.zip").size(), 4u);
 }
 
 }  // namespace

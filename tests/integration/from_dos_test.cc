@@ -305,9 +305,11 @@ TEST(FromDosFolder, AFolderOfAnotherNameNeedsItsDosDirectoryToPlaceTheLines) {
   EXPECT_TRUE(holds(dos.out(), "No DOS directory named copied is in karvent.cfg")) << dos.out();
   EXPECT_TRUE(holds(dos.out(), "karvent.cfg line 7:  C:\\KARVENT\\NOTES\\  left as it was")) << dos.out();
   EXPECT_TRUE(holds(dos.err(), "karvent --from-dos 'C:\\ITS\\PATH'")) << dos.err();
+  // Lines 3 and 4 serve the archives of the lines it could not place too.
+  EXPECT_TRUE(holds(dos.out(), "karvent.cfg lines 3 and 4 are left as they were")) << dos.out();
   EXPECT_EQ(read_file(dos.path("karvent.cfg")),
             "eval \"${VISUAL:-${EDITOR:-$(command -v editor||echo vi)}}\"\r\n"
-            "eval \"${PAGER:-$(command -v pager||echo less)}\"\r\nunzip -o -qq\r\nzip -q\r\nline five is kept\r\n\r\n"
+            "eval \"${PAGER:-$(command -v pager||echo less)}\"\r\nPKUNZIP -o\r\nPKZIP -u\r\nline five is kept\r\n\r\n"
             "C:\\KARVENT\\NOTES\\\r\nC:\\KARVENT\\\r\nC:\\KARVENT\\RECIPES\\\r\n\r\n\r\n"
             "written by the DOS set-up\r\n\x1a");
   EXPECT_EQ(dos.catalogue({"n", "q"}).exit_status, 76);
@@ -413,7 +415,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{
                         "BrokenArchive",
                         [](const DosFolder& dos) { write_file(dos.path("kardata.zip"), "PK\x03\x04 not an archive"); },
-                        "", "", 1, "kardata.zip cannot be read as a zip archive"},
+                        "", "", 1, "kardata.zip is damaged: it cannot be read as a zip archive"},
                     FailureCase{"RelativeDosDirectory", [](const DosFolder&) {}, "KARVENT", "", 2,
                                 "'KARVENT' is not a DOS directory named from its drive's root"},
                     FailureCase{"BackslashTakenByTheShell", [](const DosFolder&) {}, "C:\\KARVENT", "", 2,
