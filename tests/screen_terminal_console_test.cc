@@ -16,6 +16,7 @@
 
 #include "app/command_loop.h"
 #include "app/program.h"
+#include "app/program_run.h"
 #include "base/cp437.h"
 #include "screen/terminal_console.h"
 #include "support/catalogue_fixture.h"
@@ -54,6 +55,12 @@ void expect_shows_model(const ScreenModel& screen, bool colour, const VtScreen& 
   }
   EXPECT_EQ(vt.cursor_row(), screen.cursor_row());
   EXPECT_EQ(vt.cursor_column(), screen.cursor_column());
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
 }
 
 // A connection that keeps each write whole (one packet a write), so the
@@ -260,20 +267,13 @@ TEST_P(TerminalConsoleDrawings, ShowsWhatTheScreenModelShowsAndRepaintsItExactly
   after_fg.feed("\x1b[35;42m");
   terminal.repaint();
   after_fg.feed(output.drain());
-  for (int row = 1; row <= kScreenRows; ++row)
-    for (int column = 1; column <= kScreenColumns; ++column)
-      ASSERT_EQ(after_fg.cell(row, column), vt.cell(row, column)) << row << "," << column;
-  EXPECT_EQ(after_fg.cursor_row(), vt.cursor_row());
-  EXPECT_EQ(after_fg.cursor_column(), vt.cursor_column());
-  EXPECT_EQ(after_fg.wrap_pending(), vt.wrap_pending());
-  EXPECT_EQ(after_fg.foreground(), vt.foreground());
-  EXPECT_EQ(after_fg.background(), vt.background());
+  EXPECT_EQ(difference_in_look(after_fg, vt), "");
 }
 
 // Whether the console sends a drawing's own sequences or a frame composed
-// from its copy of the screen, the terminal must end up exactly the same:
-// every cell with its colours (a blank's foreground too), the cursor, a
-// pending wrap and the colours in force.
+// from its copy of the screen, the terminal must end up looking the same:
+// every cell with its colours (a blank by its background, the one thing of
+// it that shows), the cursor, a pending wrap and the colours in force.
 TEST_P(TerminalConsoleDrawings, GoesOutAsATerminalShowsTheDrawingsOwnSequences) {
   put_full_page();
   ByteSink reference_output;
@@ -292,14 +292,7 @@ TEST_P(TerminalConsoleDrawings, GoesOutAsATerminalShowsTheDrawingsOwnSequences) 
   vt.feed(output.drain());
   expected.feed(reference_output.drain());
   ASSERT_TRUE(vt.unknown_sequences().empty()) << vt.unknown_sequences().front();
-  for (int row = 1; row <= kScreenRows; ++row)
-    for (int column = 1; column <= kScreenColumns; ++column)
-      ASSERT_EQ(vt.cell(row, column), expected.cell(row, column)) << row << "," << column;
-  EXPECT_EQ(vt.cursor_row(), expected.cursor_row());
-  EXPECT_EQ(vt.cursor_column(), expected.cursor_column());
-  EXPECT_EQ(vt.wrap_pending(), expected.wrap_pending());
-  EXPECT_EQ(vt.foreground(), expected.foreground());
-  EXPECT_EQ(vt.background(), expected.background());
+  EXPECT_EQ(difference_in_look(vt, expected), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawings, TerminalConsoleDrawings, ::testing::ValuesIn(kDrawings),
@@ -360,17 +353,49 @@ void run_command_loop(Program& program, Channel& input) {
   program.console.flush();
 }
 
-class TerminalConsoleRedraw : public TerminalConsoleTest, public ::testing::WithParamInterface<bool> {};
+// The catalogue's own start-up to the first main screen: the banner, the
+// colour answer, then the list drawn over the banner and, cleared, drawn
+// again with the title.
+void run_start_up(Program& program, Channel& input) {
+  write_file("KARVENT.CFG", "editor\r\nviewer\r\nunzip -o -qq\r\nzip -q\r\n\r\n\r\ndata/\r\n\r\n\r\n\r\n\r\n");
+  const std::string replies = program.colour_mode ? "y\n" : "n\n";
+  EXPECT_EQ(::write(input.fds[1], replies.data(), replies.size()), static_cast<ssize_t>(replies.size()));
+  input.close_writing();
+  EXPECT_THROW(run_program(program), EndOfInput);
+  program.console.flush();
+  program.index.close();  // its lock, for the next run
+}
 
-// Row by row, each cell once: the redraw's cells, cursor and colours are
-// what the drawing's own sequences give, in one write of at most 1.15 times
-// the floor (redraw_floor.h says what it counts).
-TEST_P(TerminalConsoleRedraw, IsOneWriteNearItsFloorShowingWhatTheDrawingGives) {
-  put_full_page();
-  on_terminal.colour_mode = GetParam();
-  run_command_loop(on_terminal, input);
+struct MainScreen {
+  const char* name;
+  void (*run)(Program&, Channel&);  // its second write is the main screen
+};
+
+void PrintTo(const MainScreen& main_screen, std::ostream* out) { *out << main_screen.name; }
+
+const MainScreen kMainScreens[] = {{"Redraw", run_command_loop}, {"FirstAfterTheColourAnswer", run_start_up}};
+
+class TerminalConsoleMainScreen
+    : public TerminalConsoleTest,
+      public ::testing::WithParamInterface<std::tuple<MainScreen, bool /* colour */, bool /* varied */>> {};
+
+// Row by row, each cell once: the main screen looks as the drawing's own
+// sequences leave it (cells, cursor and colours), in one write of at most
+// 1.15 times the floor (redraw_floor.h says what it counts), with nothing
+// in it that a clear in the same write wipes.
+TEST_P(TerminalConsoleMainScreen, IsOneWriteNearItsFloorShowingWhatTheDrawingGives) {
+  const auto& [main_screen, colour, varied] = GetParam();
+  // Of 30 characters, or of 5 to 30 as a user's own descriptions run.
+  const auto description = [&](int n) {
+    return ("Description number " + std::to_string(n) + " is thirty").substr(0, varied ? 5 + n % 26 : 30);
+  };
+  for (int n = 1; n <= 40; ++n) put_record(n, 'Y', description(n));
+  program.index.close();
+  on_terminal.colour_mode = colour;
+  main_screen.run(on_terminal, input);
+  on_terminal.index.close();
   const std::vector<std::string> writes = output.writes_apart();
-  ASSERT_EQ(writes.size(), 2u) << "the first drawing and the redraw, one write each";
+  ASSERT_EQ(writes.size(), 2u) << "the first drawing and the main screen, one write each";
 
   Channel call_by_call_input;
   ByteSink call_by_call_output;
@@ -379,8 +404,8 @@ TEST_P(TerminalConsoleRedraw, IsOneWriteNearItsFloorShowingWhatTheDrawingGives) 
   Program reference{call_by_call, shell};
   reference.index.open(index_path());
   reference.current_data_directory = program.current_data_directory;
-  reference.colour_mode = GetParam();
-  run_command_loop(reference, call_by_call_input);
+  reference.colour_mode = colour;
+  main_screen.run(reference, call_by_call_input);
 
   VtScreen vt;
   vt.feed(writes[0]);
@@ -390,29 +415,25 @@ TEST_P(TerminalConsoleRedraw, IsOneWriteNearItsFloorShowingWhatTheDrawingGives) 
   VtScreen expected;
   expected.feed(call_by_call_output.drain());
   ASSERT_TRUE(vt.unknown_sequences().empty()) << vt.unknown_sequences().front();
-  for (int row = 1; row <= kScreenRows; ++row)
-    for (int column = 1; column <= kScreenColumns; ++column)
-      ASSERT_EQ(vt.cell(row, column), expected.cell(row, column)) << row << "," << column;
-  EXPECT_EQ(vt.cursor_row(), expected.cursor_row());
-  EXPECT_EQ(vt.cursor_column(), expected.cursor_column());
-  EXPECT_EQ(vt.wrap_pending(), expected.wrap_pending());
-  EXPECT_EQ(vt.foreground(), expected.foreground());
-  EXPECT_EQ(vt.background(), expected.background());
-  EXPECT_EQ(vt.row_text(20).substr(0, 40), "  18  Description number 18 is thirt    ");
+  EXPECT_EQ(difference_in_look(vt, expected), "");
+  EXPECT_EQ(vt.row_text(20).substr(0, 6 + description(18).size()), "  18  " + description(18));
+  EXPECT_EQ(count_of(writes[1], description(18)), 1u);
 
-  const RedrawFloor floor = redraw_floor(vt, background, foreground, background);
+  // Row 25 is never written: it holds the blank the clear left.
+  const RedrawFloor floor = redraw_floor(vt, vt.cell(kScreenRows, 1).background, foreground, background);
   EXPECT_LE(static_cast<double>(writes[1].size()), 1.15 * static_cast<double>(floor.total()))
       << writes[1].size() << " bytes against a floor of " << floor.total();
 }
 
-INSTANTIATE_TEST_SUITE_P(ColourModes, TerminalConsoleRedraw, ::testing::Bool(),
-                         [](const auto& info) { return std::string(info.param ? "InColour" : "InMonochrome"); });
-
-size_t count_of(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
+std::string main_screen_name(const ::testing::TestParamInfo<std::tuple<MainScreen, bool, bool>>& info) {
+  const auto& [main_screen, colour, varied] = info.param;
+  return std::string(main_screen.name) + (colour ? "InColour" : "InMonochrome") +
+         (varied ? "Of5To30Characters" : "Of30Characters");
 }
+
+INSTANTIATE_TEST_SUITE_P(MainScreens, TerminalConsoleMainScreen,
+                         ::testing::Combine(::testing::ValuesIn(kMainScreens), ::testing::Bool(), ::testing::Bool()),
+                         main_screen_name);
 
 const std::string kEnterAlternate = "\x1b[?1049h";
 const std::string kLeaveAlternate = "\x1b[?1049l";

@@ -20,8 +20,14 @@
 namespace karvent {
 namespace {
 
-constexpr const char* kScrollRegion = "\x1b" "7\x1b[1;24r\x1b" "8";
-constexpr const char* kWholeScreenScrolling = "\x1b" "7\x1b[r\x1b" "8";
+constexpr const char* kScrollRegion =
+    "\x1b"
+    "7\x1b[1;24r\x1b"
+    "8";
+constexpr const char* kWholeScreenScrolling =
+    "\x1b"
+    "7\x1b[r\x1b"
+    "8";
 constexpr const char* kOwnColours = "\x1b[0m";
 constexpr const char* kAlternateScreen = "\x1b[?1049h";
 constexpr const char* kNormalScreen = "\x1b[?1049l";
@@ -52,8 +58,8 @@ std::string terminal_size_problem() {
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return "";
   if (size.ws_col >= kScreenColumns && size.ws_row >= kScrollingRows) return "";
-  return "karvent needs a terminal of at least 80 columns and 24 rows; this one has " +
-         std::to_string(size.ws_col) + " columns and " + std::to_string(size.ws_row) + " rows.";
+  return "karvent needs a terminal of at least 80 columns and 24 rows; this one has " + std::to_string(size.ws_col) +
+         " columns and " + std::to_string(size.ws_row) + " rows.";
 }
 
 std::string terminal_kind_problem() {
@@ -192,6 +198,15 @@ void TerminalConsole::send_locate(int row, int column) {
 }
 
 void TerminalConsole::clear() {
+  // What was drawn since the terminal last showed a known screen would be
+  // wiped by this clear before anyone saw it (the list the start-up draws
+  // over the banner, cleared for the main screen in the same write): it is
+  // not sent at all, and the terminal is where the mark left it.
+  if (frame_possible_) {
+    output_.resize(frame_mark_);
+    sent_foreground_ = frame_base_colours_.foreground;
+    sent_background_ = frame_base_colours_.background;
+  }
   // The terminal blanks the screen in the colours it is set to.
   send_colour(shown_.foreground(), shown_.background());
   shown_.clear();
@@ -210,7 +225,9 @@ void TerminalConsole::locate(int row, int column) {
   send_locate(row, column);
 }
 
-void TerminalConsole::set_colour(int foreground, int background) { shown_.set_colour(foreground & 15, background & 15); }
+void TerminalConsole::set_colour(int foreground, int background) {
+  shown_.set_colour(foreground & 15, background & 15);
+}
 
 void TerminalConsole::reset_colours() {
   shown_.set_colour(kOwnColour, kOwnColour);
@@ -337,7 +354,7 @@ void TerminalConsole::repaint() {
     show_size_notice();
     return;
   }
-  if (output_is_terminal_) output_ += kScrollRegion;  // a resize may have reset it
+  if (output_is_terminal_) output_ += kScrollRegion;     // a resize may have reset it
   sent_foreground_ = sent_background_ = kUnknownColour;  // the shell may have set any
   // Blank the screen as the last clear did (row 25 is never written, so it
   // still holds that clear's blank), then draw every cell that differs.

@@ -57,7 +57,9 @@
 // knows every cell the terminal shows (since a clear, and not through a
 // child or a switch of screens), a larger drawing goes out as a frame
 // composed from its copy of the screen, row by row, when that is shorter
-// (see terminal_frame.h): the cells, cursor and colours come out the same.
+// (see terminal_frame.h): every cell, the cursor and the colours look the
+// same (a blank shows only its background). There, too, what a clear would
+// wipe in the same write is never sent.
 //
 // Lines are read in the terminal's own line mode, so the terminal echoes
 // and edits them; when standard input is not a terminal the program echoes
@@ -164,10 +166,10 @@ class TerminalConsole : public Console {
 
   int input_fd_;
   int output_fd_;
-  std::string output_;         // collected output, sent by flush()
-  std::string pending_input_;  // bytes read past the end of the last line
+  std::string output_;                        // collected output, sent by flush()
+  std::string pending_input_;                 // bytes read past the end of the last line
   ScreenGrid shown_{kOwnColour, kOwnColour};  // what the screen shows; its colours are the next character's
-  int sent_foreground_ = kOwnColour;           // the colours the terminal is set to
+  int sent_foreground_ = kOwnColour;          // the colours the terminal is set to
   int sent_background_ = kOwnColour;
   bool input_is_terminal_ = false;
   bool output_is_terminal_ = false;

@@ -75,11 +75,26 @@ Glyphs& glyphs_for(bool utf8) {
 // Rewriting more cells than this is never shorter than ESC [ n C.
 constexpr int kLongestRewrite = 3;
 
+// A zero byte shows as a blank too (see cp437_to_screen).
+bool is_blank(char character) { return character == ' ' || character == '\0'; }
+
+// A blank shows only its background: its foreground cannot be seen.
+bool looks_alike(const ScreenGrid::Cell& a, const ScreenGrid::Cell& b) {
+  if (is_blank(a.character) && is_blank(b.character)) return a.background == b.background;
+  return a == b;
+}
+
 // Builds a frame: the cursor and the colours as the bytes so far leave them.
 class FrameWriter {
  public:
   FrameWriter(const TerminalState& from, const ScreenGrid& to, bool utf8)
       : to_(to), glyphs_(glyphs_for(utf8)), cursor_(from.cursor), colours_(from.colours) {}
+
+  // The cell the cursor is to rest on is kept exact, a blank's foreground
+  // too: some terminals draw the cursor in the foreground of its cell.
+  static bool under_cursor(const ScreenGrid& to, int row, int column) {
+    return !to.wrap_pending() && to.cursor_row() == row && to.cursor_column() == column;
+  }
 
   void draw(const ScreenGrid::Cell& cell, int row, int column) {
     move_to(row, column, true);
@@ -164,14 +179,15 @@ class FrameWriter {
     bool operator<(const Way& other) const { return length < other.length; }
   };
 
-  // The length of the cells of `row` from `first` up to `end` written again,
-  // or -1 where that is no way (see rewritten).
+  // The length of the cells of `row` from `first` up to `end` written again
+  // in the colours in force, or -1 where a cell would not look as wanted.
   int rewritten_length(int row, int first, int end) const {
     if (end - first > kLongestRewrite) return -1;
     int length = 0;
     for (int column = first; column < end; ++column) {
       const ScreenGrid::Cell& cell = to_.cell(row, column);
-      if (TerminalColours{cell.foreground, cell.background} != colours_) return -1;
+      const ScreenGrid::Cell written{cell.character, colours_.foreground, colours_.background};
+      if (!(written == cell) && (!looks_alike(written, cell) || under_cursor(to_, row, column))) return -1;
       length += static_cast<int>(glyphs_.of(cell.character).size());
     }
     return length;
@@ -203,7 +219,9 @@ std::optional<std::string> compose_frame(const TerminalState& from, const Screen
   for (int row = 1; row <= kScrollingRows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
       const ScreenGrid::Cell& wanted = to.cell(row, column);
-      if (!(from.cells.cell(row, column) == wanted)) frame.draw(wanted, row, column);
+      const ScreenGrid::Cell& shown = from.cells.cell(row, column);
+      if (shown == wanted || (looks_alike(shown, wanted) && !FrameWriter::under_cursor(to, row, column))) continue;
+      frame.draw(wanted, row, column);
     }
   }
   frame.place_cursor(to);

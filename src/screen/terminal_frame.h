@@ -47,9 +47,12 @@ struct TerminalState {
 
 // The bytes that make a terminal showing `from` show the cells of `to`,
 // with its cursor (a pending wrap included) and then the colours
-// `colours_after` set, as the drawing would have left them. Rows 1 to 24
-// only: nullopt where row 25 would have to change. `utf8`: the terminal's
-// character set, as for the drawing.
+// `colours_after` set, as the drawing would have left them. A blank (or a
+// zero byte) shows only its background, so one that differs from the cell
+// shown only in its foreground is left as it is; the cell the cursor rests
+// on is made exact all the same, since some terminals draw the cursor in
+// its foreground. Rows 1 to 24 only: nullopt where row 25 would have to
+// change. `utf8`: the terminal's character set, as for the drawing.
 std::optional<std::string> compose_frame(const TerminalState& from, const ScreenGrid& to,
                                          const TerminalColours& colours_after, bool utf8);
 

@@ -264,4 +264,34 @@ void VtScreen::put(std::string glyph) {
   }
 }
 
+bool looks_alike(const VtScreen::Cell& a, const VtScreen::Cell& b) {
+  if (a.glyph == " " && b.glyph == " ") return a.background == b.background;
+  return a == b;
+}
+
+std::string difference_in_look(const VtScreen& shown, const VtScreen& expected) {
+  const auto described = [](const VtScreen::Cell& cell) {
+    return "\"" + cell.glyph + "\" " + std::to_string(cell.foreground) + " on " + std::to_string(cell.background);
+  };
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const VtScreen::Cell& cell = shown.cell(row, column);
+      const VtScreen::Cell& wanted = expected.cell(row, column);
+      if (!looks_alike(cell, wanted))
+        return "row " + std::to_string(row) + ", column " + std::to_string(column) + " shows " + described(cell) +
+               " for " + described(wanted);
+    }
+  }
+  const auto cursor = [](const VtScreen& vt) {
+    return std::to_string(vt.cursor_row()) + "," + std::to_string(vt.cursor_column()) +
+           (vt.wrap_pending() ? " waiting to wrap" : "");
+  };
+  if (cursor(shown) != cursor(expected)) return "the cursor is at " + cursor(shown) + " for " + cursor(expected);
+  if (shown.foreground() != expected.foreground() || shown.background() != expected.background())
+    return "the colours in force are " + std::to_string(shown.foreground()) + " on " +
+           std::to_string(shown.background()) + " for " + std::to_string(expected.foreground()) + " on " +
+           std::to_string(expected.background());
+  return "";
+}
+
 }  // namespace karvent

@@ -109,4 +109,14 @@ class VtScreen {
   std::vector<std::string> unknown_;
 };
 
+// A cell as a person sees it: a blank shows only its background, whatever
+// its foreground.
+bool looks_alike(const VtScreen::Cell& a, const VtScreen::Cell& b);
+
+// Empty where `shown` looks as `expected` does: every cell alike, the
+// cursor in the same place (a pending wrap included) and the same colours
+// in force for what comes next; otherwise the first difference, for a
+// test's message.
+std::string difference_in_look(const VtScreen& shown, const VtScreen& expected);
+
 }  // namespace karvent
