@@ -52,11 +52,16 @@ std::string full_description(int n) {
   return text;
 }
 
-std::string index_bytes(int active_count) {
+std::string varied_description(int n) {
+  std::string text = "Entry " + std::to_string(n) + ": notes on the garden plan";
+  text.resize(5 + static_cast<size_t>((n - 1) % 36) * 25 / 35, '.');
+  return text;
+}
+
+std::string index_bytes(int active_count, std::string (*description)(int)) {
   std::string bytes;
   for (int n = 1; n <= 999; ++n) {
-    bytes += n <= active_count ? index_record('Y', full_description(n))
-                               : index_record('N', kNotUsedDescription);
+    bytes += n <= active_count ? index_record('Y', description(n)) : index_record('N', kNotUsedDescription);
   }
   return bytes;
 }
@@ -82,8 +87,8 @@ void write_config_file(const std::filesystem::path& path, const std::vector<std:
 }
 
 std::string sample_text(int seed, size_t size) {
-  static constexpr std::string_view kWords[] = {"the ", "garden ", "needs ", "water ", "and ",  "light ",
-                                                "every ", "day, ", "so ",   "plant ", "beans ", "early.\n"};
+  static constexpr std::string_view kWords[] = {"the ",   "garden ", "needs ", "water ", "and ",   "light ",
+                                                "every ", "day, ",   "so ",    "plant ", "beans ", "early.\n"};
   unsigned state = 2463534242u + static_cast<unsigned>(seed) * 2654435761u;
   std::string text;
   while (text.size() < size) {
