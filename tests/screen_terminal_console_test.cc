@@ -34,7 +34,8 @@ int ansi_background(int pc) { return (pc < 8 ? 40 : 100) + kAnsiOfPc[pc & 7]; }
 
 // Every cell as a terminal shows it: the model's character through the
 // console's character set, its colours as ANSI numbers; a blank shows
-// only its background, and in monochrome no colour at all.
+// only its background, and in monochrome no colour at all. The catalogue
+// sets no attribute (reverse, bold, ...), so no cell shows one.
 // The program colours every cell it draws in colour mode (the cells it
 // never touched keep the terminal's own colours, which the model cannot tell).
 void expect_shows_model(const ScreenModel& screen, bool colour, const VtScreen& vt) {
@@ -48,10 +49,11 @@ void expect_shows_model(const ScreenModel& screen, bool colour, const VtScreen& 
       const int background = colour ? ansi_background(cell.background) : VtScreen::kOwn;
       const bool foreground_matters = !colour || cell.character != ' ';
       const int foreground = colour ? ansi_foreground(cell.foreground) : VtScreen::kOwn;
-      if (shown.background != background || (foreground_matters && shown.foreground != foreground))
+      if (shown.background != background || (foreground_matters && shown.foreground != foreground) ||
+          shown.attributes != 0)
         wrong_colours += " " + std::to_string(column);
     }
-    EXPECT_EQ(wrong_colours, "") << "row " << row << " has other colours in columns";
+    EXPECT_EQ(wrong_colours, "") << "row " << row << " has other colours or attributes in columns";
   }
   EXPECT_EQ(vt.cursor_row(), screen.cursor_row());
   EXPECT_EQ(vt.cursor_column(), screen.cursor_column());
@@ -531,10 +533,11 @@ TEST(TerminalConsoleOnATerminal, TheFatalErrorTextIsWrittenOnTheNormalScreenAndS
 // What a tool may leave behind on the terminal: the cursor hidden,
 // application cursor keys and keypad, every kind of mouse reporting,
 // bracketed paste, no autowrap, a scroll region of its own with origin mode,
-// insert mode, and some text.
+// insert mode, and some text in bold, underlined, blinking and reversed
+// colours of its own.
 const std::string kModesAToolLeaves =
     "\x1b[?25l\x1b[?1h\x1b=\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1005h\x1b[?1006h\x1b[?1015h"
-    "\x1b[?2004h\x1b[?7l\x1b[3;20r\x1b[?6h\x1b[4hthe tool's text";
+    "\x1b[?2004h\x1b[?7l\x1b[3;20r\x1b[?6h\x1b[4h\x1b[1;4;5;7;35;46mthe tool's text";
 
 void expect_modes_as_at_start(const VtScreen& vt) {
   EXPECT_TRUE(vt.cursor_visible());
@@ -546,6 +549,7 @@ void expect_modes_as_at_start(const VtScreen& vt) {
   EXPECT_FALSE(vt.origin_mode());
   EXPECT_FALSE(vt.insert_mode());
   EXPECT_TRUE(vt.modes_as_at_start());
+  EXPECT_EQ(vt.attributes(), 0);
 }
 
 class TerminalConsoleOnAPty : public CatalogueFixture {
@@ -620,7 +624,7 @@ TEST_F(TerminalConsoleOnAPty, TheCursorStaysWhereItStoodAcrossTheReset) {
     }
     terminal.before_child();
     vt.feed(pty.drain());
-    vt.feed("\x1b[?6h\x1b[?6l\x1b[?25l");  // the cursor went home on the way
+    vt.feed("\x1b[?6h\x1b[?6l\x1b[?25l\x1b[7m");  // the cursor went home on the way, reverse left on
     terminal.after_child();
     for (Program* each : {&program, &on_terminal}) each->console.print("yz");
     terminal.flush();

@@ -10,6 +10,10 @@
 //                           two that changes (ESC [ fg m, ESC [ bg m)
 //   ESC [ 0 m               the terminal's own colours (shutdown, Ctrl+Z,
 //                           and the blank screen a repaint starts from)
+//   ESC [ 0 ; fg ; bg m     colours where those set are not known (after a
+//                           child, a repaint or a switch of screens): the 0
+//                           resets what else a child may have left on
+//                           (reverse, bold, underline, blink)
 //   ESC 7  ESC [ 1 ; 24 r  ESC 8    scroll region rows 1 to 24, cursor kept
 //   ESC 7  ESC [ r  ESC 8           whole-screen scrolling again, cursor kept
 //   ESC [ ? 1049 h          the alternate screen: at start, after `fg`, and
@@ -94,7 +98,8 @@ std::string terminal_size_problem();
 
 // Why the terminal cannot be used, or empty when it can: standard output is
 // a terminal that cannot move the cursor (TERM dumb, unset or empty), where
-// every escape sequence would be shown as it is.
+// every escape sequence would be shown as it is. Two lines, each shorter
+// than 80 columns.
 std::string terminal_kind_problem();
 
 class TerminalConsole : public Console {

@@ -205,6 +205,14 @@ class FrameWriter {
 std::string colour_change(const TerminalColours& from, const TerminalColours& to) {
   if (from == to) return "";
   if (to.foreground == kTerminalOwnColour && to.background == kTerminalOwnColour) return "\x1b[0m";
+  if (from.foreground == kUnknownColour || from.background == kUnknownColour) {
+    // What a child program left set may hold reverse, bold, underline or
+    // blink as well, which only SGR 0 puts back.
+    std::string sequence = "\x1b[0";
+    if (to.foreground != kTerminalOwnColour) sequence += ';' + std::to_string(foreground_code(to.foreground));
+    if (to.background != kTerminalOwnColour) sequence += ';' + std::to_string(background_code(to.background));
+    return sequence + 'm';
+  }
   if (from.background == to.background) return "\x1b[" + std::to_string(foreground_code(to.foreground)) + 'm';
   if (from.foreground == to.foreground) return "\x1b[" + std::to_string(background_code(to.background)) + 'm';
   return "\x1b[" + std::to_string(foreground_code(to.foreground)) + ';' +

@@ -36,6 +36,8 @@ struct TerminalCursor {
 
 // The shortest sequence that sets the colours `to` on a terminal that has
 // `from`: only the foreground or only the background when the other stays.
+// From colours not known it starts with SGR 0, so that no attribute a child
+// left set (reverse, bold, underline, blink) stays on.
 std::string colour_change(const TerminalColours& from, const TerminalColours& to);
 
 // What the terminal shows before a frame.

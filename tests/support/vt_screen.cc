@@ -210,12 +210,14 @@ void VtScreen::alternate_screen(bool enter) {
     normal_column_ = column_;
     normal_foreground_ = foreground_;
     normal_background_ = background_;
+    normal_attributes_ = attributes_;
     for (auto& row : cells_) row.fill(Cell{" ", kOwn, background_});
   } else {
     row_ = normal_row_;
     column_ = normal_column_;
     foreground_ = normal_foreground_;
     background_ = normal_background_;
+    attributes_ = normal_attributes_;
   }
 }
 
@@ -225,6 +227,13 @@ void VtScreen::select_graphic_rendition(std::string_view parameters) {
   for (const int n : numbers) {
     if (n == 0) {
       foreground_ = background_ = kOwn;
+      attributes_ = 0;
+    } else if (n >= 1 && n <= 9 && n != 6) {
+      attributes_ |= 1 << n;
+    } else if (n == 22) {
+      attributes_ &= ~(1 << 1 | 1 << 2);  // neither bold nor faint
+    } else if (n >= 23 && n <= 29 && n != 26) {
+      attributes_ &= ~(1 << (n - 20));
     } else if (n == 39) {
       foreground_ = kOwn;
     } else if (n == 49) {
@@ -256,7 +265,7 @@ void VtScreen::put(std::string glyph) {
   }
   auto& row = cells_[row_ - 1];
   if (insert_) std::move_backward(row.begin() + (column_ - 1), row.end() - 1, row.end());
-  row[column_ - 1] = Cell{std::move(glyph), foreground_, background_};
+  row[column_ - 1] = Cell{std::move(glyph), foreground_, background_, attributes_};
   if (column_ < 80) {
     ++column_;
   } else if (autowrap_) {
@@ -265,13 +274,14 @@ void VtScreen::put(std::string glyph) {
 }
 
 bool looks_alike(const VtScreen::Cell& a, const VtScreen::Cell& b) {
-  if (a.glyph == " " && b.glyph == " ") return a.background == b.background;
+  if (a.glyph == " " && b.glyph == " " && a.attributes == 0 && b.attributes == 0) return a.background == b.background;
   return a == b;
 }
 
 std::string difference_in_look(const VtScreen& shown, const VtScreen& expected) {
   const auto described = [](const VtScreen::Cell& cell) {
-    return "\"" + cell.glyph + "\" " + std::to_string(cell.foreground) + " on " + std::to_string(cell.background);
+    return "\"" + cell.glyph + "\" " + std::to_string(cell.foreground) + " on " + std::to_string(cell.background) +
+           (cell.attributes != 0 ? " with attributes " + std::to_string(cell.attributes) : "");
   };
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
@@ -287,6 +297,9 @@ std::string difference_in_look(const VtScreen& shown, const VtScreen& expected) 
            (vt.wrap_pending() ? " waiting to wrap" : "");
   };
   if (cursor(shown) != cursor(expected)) return "the cursor is at " + cursor(shown) + " for " + cursor(expected);
+  if (shown.attributes() != expected.attributes())
+    return "the attributes in force are " + std::to_string(shown.attributes()) + " for " +
+           std::to_string(expected.attributes());
   if (shown.foreground() != expected.foreground() || shown.background() != expected.background())
     return "the colours in force are " + std::to_string(shown.foreground()) + " on " +
            std::to_string(shown.background()) + " for " + std::to_string(expected.foreground()) + " on " +
