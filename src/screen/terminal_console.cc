@@ -70,9 +70,10 @@ std::string terminal_kind_problem() {
   // shell buffer, an editor's build window or a cron job set, and no type.
   for (const std::string_view plain : {"", "dumb", "unknown", "glasstty", "lpr", "printer"}) {
     if (name != plain) continue;
+    // Two lines within 80 columns, the width of the terminal it is shown on.
     const std::string found = name.empty() ? "TERM is not set" : "TERM is \"" + name + "\"";
     return "karvent needs a terminal that can move the cursor, and " + found +
-           ". Start it in a terminal such as xterm, or set TERM to the terminal's type.";
+           ".\nStart it in a terminal such as xterm, or set TERM to the terminal's type.";
   }
   return "";
 }
