@@ -27,11 +27,6 @@
 namespace karvent {
 namespace {
 
-constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-int ansi_foreground(int pc) { return (pc < 8 ? 30 : 90) + kAnsiOfPc[pc & 7]; }
-int ansi_background(int pc) { return (pc < 8 ? 40 : 100) + kAnsiOfPc[pc & 7]; }
-
 // Every cell as a terminal shows it: the model's character through the
 // console's character set, its colours as ANSI numbers; a blank shows
 // only its background, and in monochrome no colour at all. The catalogue

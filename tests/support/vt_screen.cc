@@ -3,16 +3,22 @@
 
 #include <algorithm>
 #include <cctype>
-#include <sstream>
 
 namespace karvent {
 namespace {
 
+// "1;;24" gives 1, 0, 24 (the feed passes only digits and semicolons).
 std::vector<int> numbers_of(std::string_view parameters) {
   std::vector<int> numbers;
-  std::stringstream stream{std::string(parameters)};
-  std::string part;
-  while (std::getline(stream, part, ';')) numbers.push_back(part.empty() ? 0 : std::stoi(part));
+  if (parameters.empty()) return numbers;
+  numbers.push_back(0);
+  for (const char c : parameters) {
+    if (c == ';') {
+      numbers.push_back(0);
+    } else if (numbers.back() < 100000) {
+      numbers.back() = numbers.back() * 10 + (c - '0');
+    }
+  }
   return numbers;
 }
 
@@ -273,16 +279,33 @@ void VtScreen::put(std::string glyph) {
   }
 }
 
+namespace {
+constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // blue before red, as ANSI has red first
+}
+
+int ansi_foreground(int pc) { return pc < 0 ? VtScreen::kOwn : (pc < 8 ? 30 : 90) + kAnsiOfPc[pc & 7]; }
+int ansi_background(int pc) { return pc < 0 ? VtScreen::kOwn : (pc < 8 ? 40 : 100) + kAnsiOfPc[pc & 7]; }
+
+int pc_of_ansi(int ansi) {
+  if (ansi == VtScreen::kOwn) return -1;
+  const int bright = ansi >= 90 ? 8 : 0;
+  const int index = ansi % 10;  // 30-37, 40-47, 90-97 and 100-107 alike
+  for (int pc = 0; pc < 8; ++pc)
+    if (kAnsiOfPc[pc] == index) return bright + pc;
+  return -1;
+}
+
 bool looks_alike(const VtScreen::Cell& a, const VtScreen::Cell& b) {
   if (a.glyph == " " && b.glyph == " " && a.attributes == 0 && b.attributes == 0) return a.background == b.background;
   return a == b;
 }
 
+std::string described(const VtScreen::Cell& cell) {
+  return "\"" + cell.glyph + "\" " + std::to_string(cell.foreground) + " on " + std::to_string(cell.background) +
+         (cell.attributes != 0 ? " with attributes " + std::to_string(cell.attributes) : "");
+}
+
 std::string difference_in_look(const VtScreen& shown, const VtScreen& expected) {
-  const auto described = [](const VtScreen::Cell& cell) {
-    return "\"" + cell.glyph + "\" " + std::to_string(cell.foreground) + " on " + std::to_string(cell.background) +
-           (cell.attributes != 0 ? " with attributes " + std::to_string(cell.attributes) : "");
-  };
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
       const VtScreen::Cell& cell = shown.cell(row, column);

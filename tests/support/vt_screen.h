@@ -28,6 +28,7 @@
 #pragma once
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,6 +118,16 @@ class VtScreen {
   int attributes_ = 0;
   std::vector<std::string> unknown_;
 };
+
+// "x" 93 on 44, for a test's message.
+std::string described(const VtScreen::Cell& cell);
+inline void PrintTo(const VtScreen::Cell& cell, std::ostream* out) { *out << described(cell); }
+
+// A PC palette colour (0 to 15) as VtScreen holds it: its ANSI number, or
+// VtScreen::kOwn for the terminal's own (-1); and back.
+int ansi_foreground(int pc);
+int ansi_background(int pc);
+int pc_of_ansi(int ansi);
 
 // A cell as a person sees it: a blank without attributes shows only its
 // background, whatever its foreground.
