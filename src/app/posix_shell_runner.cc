@@ -2,9 +2,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "app/shell_runner.h"
@@ -28,7 +29,8 @@ int PosixShellRunner::run(const std::string& text) {
   // shell's screen.
   const ChildOutcome outcome = run_child(std::move(arguments), ChildStreams::kOffABackgroundTerminal);
   if (outcome.spawn_error != 0) {
-    const int number = outcome.spawn_error == ENOMEM ? error_number::kOutOfMemory : error_number::kCannotStartInterpreter;
+    const int number =
+        outcome.spawn_error == ENOMEM ? error_number::kOutOfMemory : error_number::kCannotStartInterpreter;
     throw FatalError(number, {"Cannot start the interpreter " + utf8_to_cp437(interpreter_) + ": " +
                                   std::strerror(outcome.spawn_error) + ".",
                               "Set COMSPEC to an interpreter that runs, or unset it to use karvent-cmd."});
@@ -38,10 +40,13 @@ int PosixShellRunner::run(const std::string& text) {
 
 std::string find_interpreter() {
   if (const char* comspec = std::getenv("COMSPEC"); comspec != nullptr && *comspec != '\0') return comspec;
-  std::error_code error;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return "karvent-cmd";
-  return (self.parent_path() / "karvent-cmd").string();
+  // readlink itself: std::filesystem's paths would cost every start more
+  // than the rest of this look-up many times over.
+  char self[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self);
+  if (length <= 0 || static_cast<size_t>(length) == sizeof self) return "karvent-cmd";
+  const std::string_view path(self, static_cast<size_t>(length));
+  return std::string(path.substr(0, path.rfind('/') + 1)) + "karvent-cmd";
 }
 
 std::string missing_interpreter_problem() {
