@@ -201,7 +201,7 @@ TEST_P(TerminalFrame, LeavesTheTerminalLookingAsTheScreenAfter) {
   const TerminalColours colours_after{after.foreground(), after.background()};
 
   const std::optional<std::string> frame =
-      compose_frame(TerminalState{before, cursor, colours}, after, colours_after, frame_case.utf8);
+      compose_frame(TerminalState{before, cursor, colours}, after, colours_after, TerminalCharset(frame_case.utf8));
   ASSERT_TRUE(frame.has_value());
   if (frame_case.frame) {
     EXPECT_EQ(*frame, *frame_case.frame);
@@ -228,7 +228,24 @@ TEST(TerminalFrameOnRow25, IsNotComposed) {
   ScreenGrid after = before;
   after.locate(kScreenRows, 1);
   print(after, "x");
-  EXPECT_EQ(compose_frame(TerminalState{before, cursor_of(before), {7, 0}}, after, {7, 0}, true), std::nullopt);
+  EXPECT_EQ(compose_frame(TerminalState{before, cursor_of(before), {7, 0}}, after, {7, 0}, TerminalCharset(true)),
+            std::nullopt);
+}
+
+// Printable ASCII goes out as it is, looked at eight bytes at a time: every
+// other byte, at every place in and after such a block, is converted.
+TEST(ScreenText, IsWhatTheCodePageGivesForEveryByteAtEveryPlace) {
+  for (const bool utf8 : {true, false}) {
+    for (int byte = 0; byte < 256; ++byte) {
+      for (size_t at = 0; at < 17; ++at) {
+        std::string text = "0123456789abcdefg";
+        text[at] = static_cast<char>(byte);
+        std::string sent;
+        append_screen_text(sent, text, TerminalCharset(utf8));
+        ASSERT_EQ(sent, cp437_to_screen(text, utf8)) << "byte " << byte << " at " << at;
+      }
+    }
+  }
 }
 
 }  // namespace

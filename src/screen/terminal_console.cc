@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "screen/terminal_console.h"
 
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -45,12 +43,6 @@ constexpr const char* kOriginModeOff = "\x1b[?6l";
 // running count or a prompt is as short as it can be already.
 constexpr size_t kSmallestDrawingForAFrame = 200;
 
-bool locale_is_utf8() {
-  std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-}
-
 }  // namespace
 
 std::string terminal_size_problem() {
@@ -81,7 +73,6 @@ std::string terminal_kind_problem() {
 TerminalConsole::TerminalConsole(int input_fd, int output_fd) : input_fd_(input_fd), output_fd_(output_fd) {
   input_is_terminal_ = isatty(input_fd_);
   output_is_terminal_ = isatty(output_fd_);
-  utf8_terminal_ = locale_is_utf8();
   saved_modes_ = input_is_terminal_ && tcgetattr(input_fd_, &saved_termios_) == 0;
   terminal_fd_ = output_is_terminal_ ? output_fd_ : input_is_terminal_ ? input_fd_ : -1;
   controlling_terminal_ = terminal_fd_ >= 0 && tcgetpgrp(terminal_fd_) >= 0;
@@ -189,12 +180,16 @@ void TerminalConsole::send_colour(int foreground, int background) {
 
 void TerminalConsole::send_cell(const ScreenGrid::Cell& cell) {
   send_colour(cell.foreground, cell.background);
-  output_ += cp437_to_screen(std::string_view(&cell.character, 1), utf8_terminal_);
+  append_screen_text(output_, std::string_view(&cell.character, 1), charset_);
 }
 
 void TerminalConsole::send_locate(int row, int column) {
-  output_ += "\x1b[" + std::to_string(row);
-  if (column != 1) output_ += ';' + std::to_string(column);
+  output_ += "\x1b[";
+  append_number(output_, row);
+  if (column != 1) {
+    output_ += ';';
+    append_number(output_, column);
+  }
   output_ += 'H';
 }
 
@@ -239,7 +234,7 @@ void TerminalConsole::print(std::string_view text) {
   if (text.empty()) return;
   send_colour(shown_.foreground(), shown_.background());
   put_shown(text);
-  output_ += cp437_to_screen(text, utf8_terminal_);
+  append_screen_text(output_, text, charset_);
 }
 
 void TerminalConsole::end_line() {
@@ -278,10 +273,14 @@ TerminalCursor TerminalConsole::shown_cursor() const {
 // rows a frame base must take again are known.
 void TerminalConsole::put_shown(std::string_view text) {
   rows_changed_since_mark_.set(shown_.cursor_row() - 1);
-  for (const char c : text) {
+  // A row at a time: each goes on where the last left the cursor.
+  while (!text.empty()) {
     if (shown_.wrap_pending() && shown_.cursor_row() == kScrollingRows) rows_changed_since_mark_.set();  // scrolls
-    shown_.put(c);
+    const size_t room = shown_.wrap_pending() ? kScreenColumns : kScreenColumns + 1 - shown_.cursor_column();
+    const std::string_view on_one_row = text.substr(0, room);
+    shown_.put(on_one_row);
     rows_changed_since_mark_.set(shown_.cursor_row() - 1);
+    text.remove_prefix(on_one_row.size());
   }
 }
 
@@ -311,7 +310,7 @@ void TerminalConsole::send_frame_where_shorter() {
   const TerminalColours colours_after{sent_foreground_, sent_background_};
   const std::optional<std::string> frame =
       compose_frame(TerminalState{frame_base_, frame_base_cursor_, frame_base_colours_}, shown_,
-                    colours_after.foreground == kUnknownColour ? frame_base_colours_ : colours_after, utf8_terminal_);
+                    colours_after.foreground == kUnknownColour ? frame_base_colours_ : colours_after, charset_);
   if (!frame || frame->size() >= drawn) return;
   output_.replace(frame_mark_, std::string::npos, *frame);
   if (colours_after.foreground == kUnknownColour) {

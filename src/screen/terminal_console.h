@@ -178,8 +178,8 @@ class TerminalConsole : public Console {
   int sent_background_ = kOwnColour;
   bool input_is_terminal_ = false;
   bool output_is_terminal_ = false;
-  bool utf8_terminal_ = true;  // the locale's character set is UTF-8
-  bool saved_modes_ = false;   // saved_termios_ holds the modes found at start
+  TerminalCharset charset_;   // the locale's, taken when first needed
+  bool saved_modes_ = false;  // saved_termios_ holds the modes found at start
   bool restored_ = false;
   int terminal_fd_ = -1;                  // the output's terminal, else the input's
   bool controlling_terminal_ = false;     // terminal_fd_ was the controlling terminal at start

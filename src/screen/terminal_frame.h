@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "screen/screen_grid.h"
 
@@ -34,6 +35,28 @@ struct TerminalCursor {
   bool known = true;
 };
 
+// The terminal's character set: UTF-8, or one where every character beyond
+// printable ASCII shows as "?". Taken from the locale when a character
+// beyond printable ASCII is first shown, not before: setlocale reads the
+// locale's files, which costs a start of the catalogue more than drawing a
+// screen, and most screens hold none.
+class TerminalCharset {
+ public:
+  TerminalCharset() = default;
+  explicit TerminalCharset(bool utf8) : known_(true), utf8_(utf8) {}
+  bool utf8() const;
+
+ private:
+  mutable bool known_ = false;
+  mutable bool utf8_ = true;
+};
+
+// A row or column number (up to 99), in decimal.
+void append_number(std::string& out, int n);
+
+// Code page 437 text as the terminal is sent it (see cp437_to_screen).
+void append_screen_text(std::string& out, std::string_view text, const TerminalCharset& charset);
+
 // The shortest sequence that sets the colours `to` on a terminal that has
 // `from`: only the foreground or only the background when the other stays.
 // From colours not known it starts with SGR 0, so that no attribute a child
@@ -54,8 +77,8 @@ struct TerminalState {
 // shown only in its foreground is left as it is; the cell the cursor rests
 // on is made exact all the same, since some terminals draw the cursor in
 // its foreground. Rows 1 to 24 only: nullopt where row 25 would have to
-// change. `utf8`: the terminal's character set, as for the drawing.
+// change. `charset`: the terminal's, as for the drawing.
 std::optional<std::string> compose_frame(const TerminalState& from, const ScreenGrid& to,
-                                         const TerminalColours& colours_after, bool utf8);
+                                         const TerminalColours& colours_after, const TerminalCharset& charset);
 
 }  // namespace karvent

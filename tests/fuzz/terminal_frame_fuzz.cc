@@ -14,14 +14,12 @@
 // before it, and through a console flushed once at its end, which sends a
 // frame where that is shorter and leaves out what a clear wipes.
 #include <fcntl.h>
-#include <langinfo.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -160,9 +158,7 @@ void check(std::string_view input) {
   {
     TerminalConsole call_by_call(no_input, own_sequences.write_end());
     TerminalConsole flushed_at_the_end(no_input, at_the_end.write_end());
-    // The consoles set the locale's character set; the frame must use it too.
-    const char* codeset = nl_langinfo(CODESET);
-    const bool utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+    const TerminalCharset charset;  // the locale's, as the consoles take it
     Drawing drawing(call_by_call, flushed_at_the_end);
     VtScreen own;
     VtScreen console;
@@ -184,7 +180,7 @@ void check(std::string_view input) {
       FUZZ_REQUIRE(difference_in_look(console, own).empty());
 
       // The frame, from the screen the own sequences drew before exactly.
-      const std::optional<std::string> frame = compose_frame(from, drawing.screen(), colours_of(own), utf8);
+      const std::optional<std::string> frame = compose_frame(from, drawing.screen(), colours_of(own), charset);
       if (!frame) continue;  // row 25 changed: such a drawing goes out as it is
       framed.feed(*frame);
       FUZZ_REQUIRE(framed.unknown_sequences().empty());
