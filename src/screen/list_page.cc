@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <climits>
+#include <cstring>
 #include <iterator>
 
 #include "app/program.h"
@@ -23,16 +24,18 @@ constexpr int kLeftColumn = 2;
 constexpr int kRightColumn = 44;
 constexpr size_t kDescriptionField = 31;
 
-// list_row_text, onto the end of `row`.
+// list_row_text, onto the end of `row`, put together in place first: the
+// page is drawn for every main screen.
 void append_list_row_text(std::string& row, int number, std::string_view description) {
   char digits[12];
   const size_t length = static_cast<size_t>(std::to_chars(std::begin(digits), std::end(digits), number).ptr - digits);
+  const size_t number_width = std::max<size_t>(length, 3);
+  char text[sizeof digits + 2 + kDescriptionField];
+  std::memset(text, ' ', sizeof text);
+  std::memcpy(text + number_width - length, digits, length);
   const std::string_view field = description.substr(0, kDescriptionField);
-  if (length < 3) row.append(3 - length, ' ');
-  row.append(digits, length);
-  row += "  ";
-  row += field;
-  row.append(kDescriptionField - field.size(), ' ');
+  std::memcpy(text + number_width + 2, field.data(), field.size());
+  row.append(text, number_width + 2 + kDescriptionField);
 }
 
 struct PageSlot {
