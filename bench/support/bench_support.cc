@@ -204,13 +204,13 @@ std::string within(double value, double limit) { return value <= limit ? "ok" : 
 
 std::string meets_goal(double value, double goal) { return value <= goal ? "ok" : "goal missed"; }
 
-int run_quietly(const std::vector<std::string>& arguments, const std::string& log) {
+int run_quietly(const std::vector<std::string>& arguments, const std::string& log, const std::string& input) {
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   pid_t child = 0;

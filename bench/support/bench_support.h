@@ -105,8 +105,9 @@ std::string fixed(double value, int decimals);
 std::string within(double value, double limit);
 std::string meets_goal(double value, double goal);
 
-// Runs a program to its end (stdin from /dev/null, output to the log or
+// Runs a program to its end (stdin from `input`, output to the log or
 // /dev/null) and gives its wait status; -1 when it could not start.
-int run_quietly(const std::vector<std::string>& arguments, const std::string& log = "/dev/null");
+int run_quietly(const std::vector<std::string>& arguments, const std::string& log = "/dev/null",
+                const std::string& input = "/dev/null");
 
 }  // namespace karvent::bench
