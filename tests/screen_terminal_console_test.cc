@@ -262,9 +262,17 @@ TEST_P(TerminalConsoleDrawings, ShowsWhatTheScreenModelShowsAndRepaintsItExactly
   VtScreen after_fg = vt;
   after_fg.scribble(VtScreen::Cell{"x", 31, 44});
   after_fg.feed("\x1b[35;42m");
+  // Every cell exactly as the terminal showed it, a blank's foreground too.
   terminal.repaint();
   after_fg.feed(output.drain());
-  EXPECT_EQ(difference_in_look(after_fg, vt), "");
+  for (int row = 1; row <= kScreenRows; ++row)
+    for (int column = 1; column <= kScreenColumns; ++column)
+      ASSERT_EQ(after_fg.cell(row, column), vt.cell(row, column)) << row << "," << column;
+  EXPECT_EQ(after_fg.cursor_row(), vt.cursor_row());
+  EXPECT_EQ(after_fg.cursor_column(), vt.cursor_column());
+  EXPECT_EQ(after_fg.wrap_pending(), vt.wrap_pending());
+  EXPECT_EQ(after_fg.foreground(), vt.foreground());
+  EXPECT_EQ(after_fg.background(), vt.background());
 }
 
 // Whether the console sends a drawing's own sequences or a frame composed

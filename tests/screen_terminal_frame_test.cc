@@ -101,7 +101,16 @@ const FrameCase kFrameCases[] = {
        print(grid, "  ");
      },
      "\x1b[2;5H\x1b[44m  "},
-    {"AGapOfBlanksInAnotherForegroundIsWrittenAgain", cleared,
+    {"AShortGapInTheColoursInForceIsWrittenAgain", cleared,
+     [](ScreenGrid& grid) {
+       grid.set_colour(3, 0);
+       grid.locate(4, 1);
+       print(grid, "ab  cd");
+     },
+     "\x1b[4H\x1b[36mab  cd"},
+    // Written again, the blanks would take the colours in force: what the
+    // terminal shows would hang on what was drawn before.
+    {"AGapOfBlanksInAnotherForegroundIsPassedOver", cleared,
      [](ScreenGrid& grid) {
        grid.set_colour(3, 0);
        grid.locate(4, 1);
@@ -111,7 +120,7 @@ const FrameCase kFrameCases[] = {
        grid.set_colour(3, 0);
        print(grid, "cd");
      },
-     "\x1b[4H\x1b[36mab  cd"},
+     "\x1b[4H\x1b[36mab\x1b[2Ccd"},
     {"AutowrapCarriesTheCursorToTheNextRow",
      [](ScreenGrid& grid) {
        cleared(grid);
@@ -200,14 +209,14 @@ TEST_P(TerminalFrame, LeavesTheTerminalLookingAsTheScreenAfter) {
                                                            : TerminalColours{kUnknownColour, kUnknownColour};
   const TerminalColours colours_after{after.foreground(), after.background()};
 
-  const std::optional<std::string> frame =
+  const std::optional<Frame> frame =
       compose_frame(TerminalState{before, cursor, colours}, after, colours_after, TerminalCharset(frame_case.utf8));
   ASSERT_TRUE(frame.has_value());
   if (frame_case.frame) {
-    EXPECT_EQ(*frame, *frame_case.frame);
+    EXPECT_EQ(frame->bytes, *frame_case.frame);
   }
   VtScreen vt = painted(before, cursor, colours, frame_case.utf8);
-  vt.feed(*frame);
+  vt.feed(frame->bytes);
   ASSERT_TRUE(vt.unknown_sequences().empty()) << vt.unknown_sequences().front();
   const VtScreen expected = painted(after, cursor_of(after), colours_after, frame_case.utf8);
   EXPECT_EQ(difference_in_look(vt, expected), "");
@@ -215,6 +224,15 @@ TEST_P(TerminalFrame, LeavesTheTerminalLookingAsTheScreenAfter) {
   if (!after.wrap_pending()) {
     EXPECT_EQ(vt.cell(vt.cursor_row(), vt.cursor_column()), expected.cell(vt.cursor_row(), vt.cursor_column()));
   }
+
+  // What it says it left makes the screen after what the terminal shows, to
+  // the foreground of every blank.
+  ScreenGrid shown = after;
+  take_what_frame_left(frame->left, before, shown);
+  const VtScreen exactly = painted(shown, cursor_of(after), colours_after, frame_case.utf8);
+  for (int row = 1; row <= kScreenRows; ++row)
+    for (int column = 1; column <= kScreenColumns; ++column)
+      ASSERT_EQ(vt.cell(row, column), exactly.cell(row, column)) << "row " << row << ", column " << column;
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, TerminalFrame, ::testing::ValuesIn(kFrameCases),
@@ -228,8 +246,7 @@ TEST(TerminalFrameOnRow25, IsNotComposed) {
   ScreenGrid after = before;
   after.locate(kScreenRows, 1);
   print(after, "x");
-  EXPECT_EQ(compose_frame(TerminalState{before, cursor_of(before), {7, 0}}, after, {7, 0}, TerminalCharset(true)),
-            std::nullopt);
+  EXPECT_FALSE(compose_frame(TerminalState{before, cursor_of(before), {7, 0}}, after, {7, 0}, TerminalCharset(true)));
 }
 
 // Printable ASCII goes out as it is, looked at eight bytes at a time: every

@@ -21,6 +21,12 @@ void ScreenGrid::copy_row(const ScreenGrid& other, int row) {
   std::memcpy(&cells_.at(row - 1), &other.cells_.at(row - 1), sizeof(Row));
 }
 
+void ScreenGrid::copy_cells(const ScreenGrid& other, int row, int first, int end) {
+  if (first < 1 || end > kScreenColumns + 1 || first > end) throw std::out_of_range("cells outside the screen");
+  const Row& from = other.cells_.at(row - 1);
+  std::copy(from.begin() + (first - 1), from.begin() + (end - 1), cells_.at(row - 1).begin() + (first - 1));
+}
+
 void ScreenGrid::locate(int row, int column) {
   if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns)
     throw std::out_of_range("locate outside the screen");

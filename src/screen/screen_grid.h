@@ -55,6 +55,10 @@ class ScreenGrid {
   const Row& row(int row) const { return cells_.at(row - 1); }
   // Row `row` of `other`'s cells, copied in.
   void copy_row(const ScreenGrid& other, int row);
+  // Cells put in as they are, the cursor left where it stands: one, or
+  // those of `row` from `first` up to `end` as `other` has them.
+  void set_cell(int row, int column, const Cell& cell) { cells_.at(row - 1).at(column - 1) = cell; }
+  void copy_cells(const ScreenGrid& other, int row, int first, int end);
   int cursor_row() const { return row_; }
   int cursor_column() const { return column_; }
   // Column 80 has been written and the cursor waits there: the next

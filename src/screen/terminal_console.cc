@@ -308,11 +308,13 @@ void TerminalConsole::send_frame_where_shorter() {
   const size_t drawn = output_.size() - frame_mark_;
   if (drawn < kSmallestDrawingForAFrame) return;
   const TerminalColours colours_after{sent_foreground_, sent_background_};
-  const std::optional<std::string> frame =
+  const std::optional<Frame> frame =
       compose_frame(TerminalState{frame_base_, frame_base_cursor_, frame_base_colours_}, shown_,
                     colours_after.foreground == kUnknownColour ? frame_base_colours_ : colours_after, charset_);
-  if (!frame || frame->size() >= drawn) return;
-  output_.replace(frame_mark_, std::string::npos, *frame);
+  if (!frame || frame->bytes.size() >= drawn) return;
+  output_.replace(frame_mark_, std::string::npos, frame->bytes);
+  // The copy holds what the terminal shows, for a repaint and the next frame.
+  take_what_frame_left(frame->left, frame_base_, shown_);
   if (colours_after.foreground == kUnknownColour) {
     sent_foreground_ = frame_base_colours_.foreground;
     sent_background_ = frame_base_colours_.background;

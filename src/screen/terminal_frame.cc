@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/cp437.h"
 
@@ -133,18 +134,15 @@ constexpr int kLongestRewrite = 3;
 // A zero byte shows as a blank too (see cp437_to_screen).
 bool is_blank(char character) { return character == ' ' || character == '\0'; }
 
-// A blank shows only its background: its foreground cannot be seen.
-bool looks_alike(const ScreenGrid::Cell& a, const ScreenGrid::Cell& b) {
-  if (is_blank(a.character) && is_blank(b.character)) return a.background == b.background;
-  return a == b;
-}
-
 // Builds a frame: the cursor and the colours as the bytes so far leave them.
 class FrameWriter {
  public:
   FrameWriter(const TerminalState& from, const ScreenGrid& to, const TerminalCharset& charset)
       : to_(to), charset_(charset), cursor_(from.cursor), colours_(from.colours) {
-    bytes_.reserve(4096);  // a whole screen, in most character sets
+    // Room for a whole screen, in most character sets, and its gaps.
+    bytes_.reserve(4096);
+    left_.as_before.reserve(64);
+    left_.written_again.reserve(64);
   }
 
   // The cell the cursor is to rest on is kept exact, a blank's foreground
@@ -157,7 +155,7 @@ class FrameWriter {
   // characters in one colour go out together: a frame writes most of a
   // screen, and is made for every screen drawn.
   void draw(int row, int first, int end) {
-    if (!at(row, first)) move_to(row, first, true);
+    if (!at(row, first) && !rewrite_short_gap(row, first)) move_to(row, first, true);
     const ScreenGrid::Row& cells = to_.row(row);
     char run[kScreenColumns];
     size_t run_length = 0;
@@ -203,11 +201,37 @@ class FrameWriter {
     colours_ = wanted;
   }
 
-  std::string take() { return std::move(bytes_); }
+  // Cells of `row` from `first` up to `end` passed over as the terminal
+  // shows them, where that is not all as `to` has them.
+  void keep_as_before(int row, int first, int end) { left_.as_before.push_back(FrameLeft::Run{row, first, end}); }
+
+  Frame take() { return Frame{std::move(bytes_), std::move(left_)}; }
 
  private:
   bool at(int row, int column) const {
     return cursor_.known && !cursor_.wrap_pending && cursor_.row == row && cursor_.column == column;
+  }
+
+  // The way move_to takes over a gap of up to three cells on the cursor's
+  // row that may be written again at a byte each, taken at once: that is
+  // shorter than any other move (ESC [ n C is three or four bytes). The
+  // gaps within a row of the list are of this kind.
+  bool rewrite_short_gap(int row, int column) {
+    if (!cursor_.known || cursor_.wrap_pending || cursor_.row != row) return false;
+    const int gap = column - cursor_.column;
+    if (gap <= 0 || gap > kLongestRewrite || rewritten_length(row, cursor_.column, column) != gap) return false;
+    write_again(row, cursor_.column, column);
+    cursor_.column = column;
+    return true;
+  }
+
+  // Cells written again as `to` has them (the colours in force are theirs)
+  // on the way to another: noted, as they may lie among cells passed over
+  // as they were before.
+  void write_again(int row, int first, int end) {
+    const ScreenGrid::Row& cells = to_.row(row);
+    for (int column = first; column < end; ++column) append_glyph(cells[column - 1].character);
+    left_.written_again.push_back(FrameLeft::Written{FrameLeft::Run{row, first, end}, colours_});
   }
 
   // The shortest way to the cell; `to_write`: a character follows, so a
@@ -246,12 +270,9 @@ class FrameWriter {
     } else {
       move.add(shortest.start);
       if (shortest.kind == Way::kForward) move.add_cursor_forward(column - shortest.first_column);
-      for (int k = shortest.first_column; shortest.kind == Way::kRewrite && k < column; ++k) {
-        const char character = to_.cell(row, k).character;
-        move.add(is_plain(character) ? std::string_view(&character, 1) : std::string_view(glyphs().of(character)));
-      }
     }
     bytes_ += move.text();
+    if (shortest.kind == Way::kRewrite) write_again(row, shortest.first_column, column);
     // From a pending wrap with nothing sent, the next character wraps to column 1.
     cursor_ = TerminalCursor{row, column, false, true};
   }
@@ -267,14 +288,13 @@ class FrameWriter {
   };
 
   // The length of the cells of `row` from `first` up to `end` written again
-  // in the colours in force, or -1 where a cell would not look as wanted.
+  // in the colours in force, or -1 where one has colours of its own.
   int rewritten_length(int row, int first, int end) const {
     if (end - first > kLongestRewrite) return -1;
     int length = 0;
     for (int column = first; column < end; ++column) {
       const ScreenGrid::Cell& cell = to_.cell(row, column);
-      const ScreenGrid::Cell written{cell.character, colours_.foreground, colours_.background};
-      if (!(written == cell) && (!looks_alike(written, cell) || under_cursor(to_, row, column))) return -1;
+      if (!(ScreenGrid::Cell{cell.character, colours_.foreground, colours_.background} == cell)) return -1;
       length += is_plain(cell.character) ? 1 : static_cast<int>(glyphs().of(cell.character).size());
     }
     return length;
@@ -297,6 +317,7 @@ class FrameWriter {
   const TerminalCharset& charset_;
   mutable Glyphs* glyphs_ = nullptr;  // once a character beyond printable ASCII is met
   std::string bytes_;
+  FrameLeft left_;
   TerminalCursor cursor_;
   TerminalColours colours_;
 };
@@ -341,8 +362,19 @@ std::string colour_change(const TerminalColours& from, const TerminalColours& to
          std::to_string(background_code(to.background)) + 'm';
 }
 
-std::optional<std::string> compose_frame(const TerminalState& from, const ScreenGrid& to,
-                                         const TerminalColours& colours_after, const TerminalCharset& charset) {
+void take_what_frame_left(const FrameLeft& left, const ScreenGrid& from, ScreenGrid& to) {
+  for (const FrameLeft::Run& run : left.as_before) to.copy_cells(from, run.row, run.first, run.end);
+  for (const FrameLeft::Written& written : left.written_again) {
+    const FrameLeft::Run& cells = written.cells;
+    for (int column = cells.first; column < cells.end; ++column)
+      to.set_cell(cells.row, column,
+                  ScreenGrid::Cell{to.cell(cells.row, column).character, written.colours.foreground,
+                                   written.colours.background});
+  }
+}
+
+std::optional<Frame> compose_frame(const TerminalState& from, const ScreenGrid& to,
+                                   const TerminalColours& colours_after, const TerminalCharset& charset) {
   for (int column = 1; column <= kScreenColumns; ++column)
     if (!(from.cells.cell(kScreenRows, column) == to.cell(kScreenRows, column))) return std::nullopt;
   FrameWriter frame(from, to, charset);
@@ -363,20 +395,27 @@ std::optional<std::string> compose_frame(const TerminalState& from, const Screen
           is_blank(cell->character) && is_blank(shown_cell->character) && cell->background == shown_cell->background;
       return !only_its_foreground || cell == exact;
     };
-    // Stretch by stretch of the cells that must change.
+    // Stretch by stretch of the cells that must change. Where cells passed
+    // over before one hold a blank left as it was, they are noted.
+    const ScreenGrid::Cell* kept_from = nullptr;
+    const auto column_of = [wanted](const ScreenGrid::Cell* cell) { return static_cast<int>(cell - wanted) + 1; };
     for (const ScreenGrid::Cell* cell = wanted; cell != row_end;) {
       if (!to_draw(cell, shown)) {
+        if (kept_from == nullptr && !(*cell == *shown)) kept_from = cell;
         ++cell;
         ++shown;
         continue;
       }
+      if (kept_from != nullptr) frame.keep_as_before(row, column_of(kept_from), column_of(cell));
+      kept_from = nullptr;
       const ScreenGrid::Cell* const first = cell;
       do {
         ++cell;
         ++shown;
       } while (cell != row_end && to_draw(cell, shown));
-      frame.draw(row, static_cast<int>(first - wanted) + 1, static_cast<int>(cell - wanted) + 1);
+      frame.draw(row, column_of(first), column_of(cell));
     }
+    if (kept_from != nullptr) frame.keep_as_before(row, column_of(kept_from), kScreenColumns + 1);
   }
   frame.place_cursor(to);
   frame.colour(colours_after);

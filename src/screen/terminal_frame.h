@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "screen/screen_grid.h"
 
@@ -70,15 +71,46 @@ struct TerminalState {
   TerminalColours colours;
 };
 
+// Where the terminal shows other cells than the screen a frame makes: the
+// cells passed over, among them blanks left as they were (their foreground
+// alone differed), less the cells written again on the way to another. The
+// copy of the screen takes these (the runs first), so that it holds what
+// the terminal shows, to the foreground of every blank, and a repaint
+// brings back exactly that.
+struct FrameLeft {
+  struct Run {
+    int row;
+    int first;  // columns first up to end show what the terminal showed before
+    int end;
+  };
+  struct Written {
+    Run cells;  // as `to` has them, in these colours (its own)
+    TerminalColours colours;
+  };
+  std::vector<Run> as_before;
+  std::vector<Written> written_again;
+};
+
+struct Frame {
+  std::string bytes;
+  FrameLeft left;
+};
+
+// The copy of the screen `to` a frame was composed for, made what the
+// terminal shows once the frame is out (`from`: what it showed before).
+void take_what_frame_left(const FrameLeft& left, const ScreenGrid& from, ScreenGrid& to);
+
 // The bytes that make a terminal showing `from` show the cells of `to`,
 // with its cursor (a pending wrap included) and then the colours
 // `colours_after` set, as the drawing would have left them. A blank (or a
 // zero byte) shows only its background, so one that differs from the cell
 // shown only in its foreground is left as it is; the cell the cursor rests
 // on is made exact all the same, since some terminals draw the cursor in
-// its foreground. Rows 1 to 24 only: nullopt where row 25 would have to
-// change. `charset`: the terminal's, as for the drawing.
-std::optional<std::string> compose_frame(const TerminalState& from, const ScreenGrid& to,
-                                         const TerminalColours& colours_after, const TerminalCharset& charset);
+// its foreground. Every cell a frame writes it writes exactly, the cells
+// it writes again on the way to another too, so that what the terminal
+// shows never hangs on the colours a screen before it left in force. Rows 1 to 24 only: nullopt where row 25 would have
+// to change. `charset`: the terminal's, as for the drawing.
+std::optional<Frame> compose_frame(const TerminalState& from, const ScreenGrid& to,
+                                   const TerminalColours& colours_after, const TerminalCharset& charset);
 
 }  // namespace karvent

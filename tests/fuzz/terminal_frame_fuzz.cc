@@ -12,7 +12,10 @@
 // flushed on its own, too small to become a frame: the drawing's own
 // sequences), as compose_frame makes it from the screen the calls left
 // before it, and through a console flushed once at its end, which sends a
-// frame where that is shorter and leaves out what a clear wipes.
+// frame where that is shorter and leaves out what a clear wipes. At the
+// end that console is asked to repaint, as after Ctrl+Z and fg, over a
+// screen scribbled on: every cell must come back exactly, to the foreground
+// of every blank.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -84,10 +87,14 @@ class Drawing {
       : call_by_call_(call_by_call), at_the_end_(flushed_at_the_end) {}
 
   const ScreenGrid& screen() const { return screen_; }
+  // Row 25 was written since the last clear, which the catalogue never does
+  // (its line ends scroll rows 1 to 24): a repaint takes it for the clear's.
+  bool row_25_written() const { return row_25_written_; }
 
   void clear() {
     for (TerminalConsole* console : consoles()) console->clear();
     screen_.clear();
+    row_25_written_ = false;
     call_by_call_.flush();
   }
 
@@ -103,6 +110,7 @@ class Drawing {
         const int column = 1 + steps.next() % kScreenColumns;
         for (TerminalConsole* console : consoles()) console->locate(row, column);
         screen_.locate(row, column);
+        row_25_written_ = row_25_written_ || row == kScreenRows;
         break;
       }
       case 2: {
@@ -143,7 +151,19 @@ class Drawing {
   TerminalConsole& call_by_call_;
   TerminalConsole& at_the_end_;
   ScreenGrid screen_{kTerminalOwnColour, kTerminalOwnColour};
+  bool row_25_written_ = false;
 };
+
+// Every cell the same to its foreground, and the cursor with it. (The
+// colours a repaint leaves in force are those of the next character, which
+// need not be those last sent.)
+bool same_cells_exactly(const VtScreen& a, const VtScreen& b) {
+  for (int row = 1; row <= kScreenRows; ++row)
+    for (int column = 1; column <= kScreenColumns; ++column)
+      if (!(a.cell(row, column) == b.cell(row, column))) return false;
+  return a.cursor_row() == b.cursor_row() && a.cursor_column() == b.cursor_column() &&
+         a.wrap_pending() == b.wrap_pending() && a.attributes() == 0;
+}
 
 TerminalColours colours_of(const VtScreen& vt) { return {pc_of_ansi(vt.foreground()), pc_of_ansi(vt.background())}; }
 
@@ -180,14 +200,24 @@ void check(std::string_view input) {
       FUZZ_REQUIRE(difference_in_look(console, own).empty());
 
       // The frame, from the screen the own sequences drew before exactly.
-      const std::optional<std::string> frame = compose_frame(from, drawing.screen(), colours_of(own), charset);
+      const std::optional<Frame> frame = compose_frame(from, drawing.screen(), colours_of(own), charset);
       if (!frame) continue;  // row 25 changed: such a drawing goes out as it is
-      framed.feed(*frame);
+      framed.feed(frame->bytes);
       FUZZ_REQUIRE(framed.unknown_sequences().empty());
       FUZZ_REQUIRE(difference_in_look(framed, own).empty());
       if (!own.wrap_pending())
         FUZZ_REQUIRE(framed.cell(own.cursor_row(), own.cursor_column()) ==
                      own.cell(own.cursor_row(), own.cursor_column()));
+    }
+    // At the end a repaint (after Ctrl+Z and fg) brings back every cell
+    // exactly as the terminal showed it, a blank's foreground too.
+    if (!drawing.row_25_written()) {
+      VtScreen repainted = console;
+      repainted.scribble(VtScreen::Cell{"x", 31, 44, 1 << 7});
+      repainted.feed("\x1b[1;35;42m");
+      flushed_at_the_end.repaint();
+      repainted.feed(at_the_end.drain());
+      FUZZ_REQUIRE(same_cells_exactly(repainted, console));
     }
   }
   ::close(no_input);
