@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -133,23 +134,33 @@ struct RedrawRun {
   std::vector<std::string> writes;  // every write, the console's last one included
 };
 
-// The command loop on a page of 36 active entries, each reply empty, so
-// that every reply after the first only redraws the main screen.
-RedrawRun run_redraws(int redraws, bool colour) {
-  ScratchDirectory scratch("redraw");
+// A program on the real terminal console, the replies `typed` on a
+// terminal (which echoes them, so that the program's output holds only
+// what it draws), its output into a packet pipe: every write of `run`.
+std::vector<std::string> writes_of(const std::string& typed, const std::function<void(Program&)>& run) {
   TypingTerminal terminal;
   PacketPipe pipe;
-  RedrawRun run;
   {
     StandardOutputTo to_pipe(pipe.write_end());
     pipe.close_write_end();
     TerminalConsole console(terminal.device(), STDOUT_FILENO);
     NoShell shell;
     Program program(console, shell);
+    terminal.type(typed);
+    run(program);
+  }
+  return pipe.writes();
+}
+
+// The command loop on a page of 36 active entries, each reply empty, so
+// that every reply after the first only redraws the main screen.
+RedrawRun run_redraws(int redraws, bool colour) {
+  ScratchDirectory scratch("redraw");
+  RedrawRun run;
+  run.writes = writes_of(std::string(static_cast<size_t>(redraws), '\n') + "\x04", [&](Program& program) {
     open_catalogue(program, scratch.path() / "data", kPageSize);
     program.colour_mode = colour;
     program.redraw = true;
-    terminal.type(std::string(static_cast<size_t>(redraws), '\n') + "\x04");
     const IoCounts before = thread_io();
     try {
       command_loop(program);
@@ -158,8 +169,7 @@ RedrawRun run_redraws(int redraws, bool colour) {
     const IoCounts used = io_since(before);
     run.write_calls = used.write_calls;
     run.written_bytes = used.written_bytes;
-  }
-  run.writes = pipe.writes();
+  });
   return run;
 }
 
@@ -311,22 +321,14 @@ class InDirectory {
 // the end.
 std::vector<std::string> run_session(const std::filesystem::path& directory, bool colour, int redraws) {
   InDirectory in_catalogue(directory);
-  TypingTerminal terminal;
-  PacketPipe pipe;
-  {
-    StandardOutputTo to_pipe(pipe.write_end());
-    pipe.close_write_end();
-    TerminalConsole console(terminal.device(), STDOUT_FILENO);
-    NoShell shell;
-    Program program(console, shell);
-    terminal.type(std::string(colour ? "y\n" : "n\n") + std::string(static_cast<size_t>(redraws), '\n') + "\x04");
+  const std::string typed = std::string(colour ? "y\n" : "n\n") + std::string(static_cast<size_t>(redraws), '\n');
+  return writes_of(typed + "\x04", [](Program& program) {
     try {
       run_program(program);
     } catch (const EndOfInput&) {
     }
     shut_down(program);
-  }
-  return pipe.writes();
+  });
 }
 
 struct Catalogue {
