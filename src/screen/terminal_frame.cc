@@ -409,10 +409,23 @@ std::optional<Frame> compose_frame(const TerminalState& from, const ScreenGrid& 
       if (kept_from != nullptr) frame.keep_as_before(row, column_of(kept_from), column_of(cell));
       kept_from = nullptr;
       const ScreenGrid::Cell* const first = cell;
-      do {
-        ++cell;
-        ++shown;
-      } while (cell != row_end && to_draw(cell, shown));
+      for (;;) {
+        do {
+          ++cell;
+          ++shown;
+        } while (cell != row_end && to_draw(cell, shown));
+        // A gap of up to three plain cells in the colours of the last one
+        // drawn goes with the stretch: written again, they cost a byte each,
+        // less than any move over them, and as much as move_to's way of it.
+        int gap = 0;
+        while (gap < kLongestRewrite && cell + gap != row_end && !to_draw(cell + gap, shown + gap) &&
+               is_plain(cell[gap].character) && cell[gap].foreground == cell[-1].foreground &&
+               cell[gap].background == cell[-1].background)
+          ++gap;
+        if (gap == 0 || cell + gap == row_end || !to_draw(cell + gap, shown + gap)) break;
+        cell += gap;
+        shown += gap;
+      }
       frame.draw(row, column_of(first), column_of(cell));
     }
     if (kept_from != nullptr) frame.keep_as_before(row, column_of(kept_from), kScreenColumns + 1);
