@@ -153,11 +153,11 @@ Instructions instructions_in(const std::string& profile) {
 }
 
 // Instructions of one process (children not followed), by callgrind.
-Instructions instructions_of(const std::vector<std::string>& arguments, const std::filesystem::path& scratch) {
+Instructions instructions_of(const Run& run, const std::filesystem::path& scratch) {
   const std::string profile = (scratch / "callgrind.out").string();
   std::vector<std::string> valgrind{"valgrind", "--tool=callgrind", "--callgrind-out-file=" + profile};
-  valgrind.insert(valgrind.end(), arguments.begin(), arguments.end());
-  if (run_quietly(valgrind) != 0) return {};
+  valgrind.insert(valgrind.end(), run.arguments.begin(), run.arguments.end());
+  if (run_quietly(valgrind, "/dev/null", run.input) != 0) return {};
   const Instructions counted = instructions_in(profile);
   std::filesystem::remove(profile);
   return counted;
@@ -175,34 +175,57 @@ void make_catalogue(const std::filesystem::path& directory) {
   write_file(directory / "data" / "KARVENT.KEY", index_bytes(0));
 }
 
+// The most start-up in colour to the command prompt and Q may take, in
+// instructions, against the hello: what a C++ program costs to start (the
+// dynamic loader binding the C++ library, nearly all of it), and a quarter
+// of that for the catalogue's own work.
+constexpr double kStartUpLimit = 1.25;
+
 void report_start_up(const std::filesystem::path& build, int rounds) {
-  print_heading("Start-up to the colour prompt, 999 records, whole process against a C++ hello");
+  print_heading("Start-up, 999 records, whole process against a C++ hello built alike (same flags, dynamic)");
   ScratchDirectory scratch("startup");
   make_catalogue(scratch.path());
   write_file(scratch.path() / "n-then-q", "n\nq\n");
+  write_file(scratch.path() / "y-then-q", "y\nq\n");
   std::filesystem::current_path(scratch.path());
   const Run karvent{{(build / "karvent").string()}};
   const Run hello{{(build / "bench_hello").string()}};
   report("karvent, input ends at the colour prompt", side_by_side(karvent, hello, rounds), 2.0);
-  Run session = karvent;
-  session.input = "n-then-q";
-  report("karvent, n then q (one main screen drawn)", side_by_side(session, hello, rounds), 0);
+  Run monochrome = karvent;
+  monochrome.input = "n-then-q";
+  report("karvent, n then q (one main screen drawn)", side_by_side(monochrome, hello, rounds), 0);
+  Run colour = karvent;
+  colour.input = "y-then-q";
+  report("karvent, y then q (one main screen drawn)", side_by_side(colour, hello, rounds), 0);
   if (!on_path("valgrind")) {
     print_note("valgrind is not installed: no instruction counts");
     return;
   }
-  const Instructions karvent_counted = instructions_of(karvent.arguments, scratch.path());
-  const Instructions hello_counted = instructions_of(hello.arguments, scratch.path());
-  if (karvent_counted.total == 0 || hello_counted.total == 0) {
+  const Instructions hello_counted = instructions_of(hello, scratch.path());
+  const Instructions to_prompt = instructions_of(karvent, scratch.path());
+  const Instructions to_q = instructions_of(colour, scratch.path());
+  if (hello_counted.total == 0 || to_prompt.total == 0 || to_q.total == 0) {
     print_note("callgrind could not count");
     return;
   }
-  const double ratio = static_cast<double>(karvent_counted.total) / static_cast<double>(hello_counted.total);
-  print_figure("instructions, karvent / hello (callgrind)",
-               fixed(ratio, 2) + " x (" + std::to_string(karvent_counted.total) + " / " +
-                   std::to_string(hello_counted.total) + ")",
-               "goal 2.0 x", meets_goal(ratio, 2.0));
-  print_note("karvent: " + loader_share(karvent_counted) + "; hello: " + loader_share(hello_counted));
+  const auto against_hello = [&](const Instructions& counted) {
+    return static_cast<double>(counted.total) / static_cast<double>(hello_counted.total);
+  };
+  const auto counts = [&](const Instructions& counted) {
+    return fixed(against_hello(counted), 2) + " x (" + std::to_string(counted.total) + " / " +
+           std::to_string(hello_counted.total) + ")";
+  };
+  print_figure("instructions to the colour prompt, karvent / hello", counts(to_prompt), "goal 2.0 x",
+               meets_goal(against_hello(to_prompt), 2.0));
+  print_figure("instructions, y, the main screen, its prompt and q", counts(to_q),
+               "limit " + fixed(kStartUpLimit, 2) + " x", within(against_hello(to_q), kStartUpLimit));
+  // What karvent does beyond starting a C++ program, against that start.
+  const double own_work =
+      static_cast<double>(to_q.total - hello_counted.total) / static_cast<double>(hello_counted.in_loader);
+  print_figure("  of which beyond the hello, against the hello's loader", fixed(100 * own_work, 1) + " %",
+               "limit " + fixed(100 * (kStartUpLimit - 1), 0) + " %", within(own_work, kStartUpLimit - 1));
+  print_note("hello: " + loader_share(hello_counted) + "; karvent to the colour prompt: " + loader_share(to_prompt) +
+             "; to q: " + loader_share(to_q));
 }
 
 // The path sh would start for `program`.
@@ -302,7 +325,7 @@ void report_interpreter(const std::filesystem::path& build, int rounds) {
     report_calls_before_exec(handed_on, exec_only, unzip, scratch.path());
   if (!on_path("valgrind")) return;
   del.before();
-  const Instructions interpreter_counted = instructions_of(del.arguments, scratch.path());
+  const Instructions interpreter_counted = instructions_of(del, scratch.path());
   if (interpreter_counted.total == 0) return;
   print_figure("instructions, karvent-cmd /C \"DEL d\" (callgrind)", std::to_string(interpreter_counted.total));
   print_note(loader_share(interpreter_counted));

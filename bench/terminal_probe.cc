@@ -4,7 +4,9 @@
 // drawn characters are spent on, and the system calls SET and a search make
 // for each record.
 //
-//   karvent_terminal_probe                 prints every figure
+//   karvent_terminal_probe [SAMPLE_DIR]    prints every figure; SAMPLE_DIR is
+//                                          a catalogue made by
+//                                          scripts/prepare-sample
 //   karvent_terminal_probe set yes|no      one SET, confirmed or not, or one
 //   karvent_terminal_probe search all|one  search over 999 records or one,
 //                                          and nothing else: strace counts
@@ -18,7 +20,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -27,10 +31,14 @@
 
 #include "app/command_loop.h"
 #include "catalogue/program.h"
+#include "app/program_run.h"
 #include "base/cp437.h"
 #include "entries/initialise_index.h"
+#include "index/index_file.h"
+#include "support/screen_model.h"
 #include "screen/terminal_console.h"
 #include "search/description_search.h"
+#include "setup/init_catalogue.h"
 #include "support/bench_support.h"
 #include "support/redraw_floor.h"
 #include "support/screen_model.h"
@@ -122,23 +130,33 @@ struct RedrawRun {
   std::vector<std::string> writes;  // every write, the console's last one included
 };
 
-// The command loop on a page of 36 active entries, each reply empty, so
-// that every reply after the first only redraws the main screen.
-RedrawRun run_redraws(int redraws, bool colour) {
-  ScratchDirectory scratch("redraw");
+// A program on the real terminal console, the replies `typed` on a
+// terminal (which echoes them, so that the program's output holds only
+// what it draws), its output into a packet pipe: every write of `run`.
+std::vector<std::string> writes_of(const std::string& typed, const std::function<void(Program&)>& run) {
   TypingTerminal terminal;
   PacketPipe pipe;
-  RedrawRun run;
   {
     StandardOutputTo to_pipe(pipe.write_end());
     pipe.close_write_end();
     TerminalConsole console(terminal.device(), STDOUT_FILENO);
     NoShell shell;
     Program program(console, shell);
+    terminal.type(typed);
+    run(program);
+  }
+  return pipe.writes();
+}
+
+// The command loop on a page of 36 active entries, each reply empty, so
+// that every reply after the first only redraws the main screen.
+RedrawRun run_redraws(int redraws, bool colour) {
+  ScratchDirectory scratch("redraw");
+  RedrawRun run;
+  run.writes = writes_of(std::string(static_cast<size_t>(redraws), '\n') + "\x04", [&](Program& program) {
     open_catalogue(program, scratch.path() / "data", kPageSize);
     program.colour_mode = colour;
     program.redraw = true;
-    terminal.type(std::string(static_cast<size_t>(redraws), '\n') + "\x04");
     const IoCounts before = thread_io();
     try {
       command_loop(program);
@@ -147,8 +165,7 @@ RedrawRun run_redraws(int redraws, bool colour) {
     const IoCounts used = io_since(before);
     run.write_calls = used.write_calls;
     run.written_bytes = used.written_bytes;
-  }
-  run.writes = pipe.writes();
+  });
   return run;
 }
 
@@ -224,15 +241,18 @@ std::map<std::string, Spending> spending_of(std::string_view bytes) {
   return spent;
 }
 
-// The floor of the first redraw (support/redraw_floor.h): what a terminal
-// must be sent at the least to show what it shows after it.
-RedrawFloor floor_of(const RedrawRun& run) {
+// The floor of writes[n] (support/redraw_floor.h), a screen that starts
+// with a clear: what a terminal must be sent at the least to show what it
+// shows after it, from what the writes before it left.
+RedrawFloor floor_of(const std::vector<std::string>& writes, size_t n) {
   VtScreen vt;
-  vt.feed(run.writes[0]);
+  vt.feed("\x1b[1;24r");  // the scroll region the console sets on a terminal
+  for (size_t k = 0; k < n; ++k) vt.feed(writes[k]);
   const int foreground = vt.foreground();
   const int background = vt.background();
-  vt.feed(run.writes[1]);
-  return redraw_floor(vt, background, foreground, background);
+  vt.feed(writes[n]);
+  // Row 25 is never written: it holds the blank the clear left.
+  return redraw_floor(vt, vt.cell(kScreenRows, 1).background, foreground, background);
 }
 
 // False when a count passed its limit.
@@ -259,7 +279,7 @@ bool report_redraw(bool colour) {
   }
   print_figure("bytes per redraw", std::to_string(largest) + (smallest != largest ? " (varies)" : ""),
                "limit " + std::to_string(kLargestWrite), within(static_cast<double>(largest), kLargestWrite));
-  const RedrawFloor floor = floor_of(run);
+  const RedrawFloor floor = floor_of(run.writes, 1);
   print_figure("floor: text, least cursor and colour sequences", std::to_string(floor.total()));
   print_note("of which text " + std::to_string(floor.text) + ", cursor " + std::to_string(floor.cursor) + ", colour " +
              std::to_string(floor.colour) + ", clear " + std::to_string(floor.clear));
@@ -274,6 +294,96 @@ bool report_redraw(bool colour) {
   }
   print_figure("first drawing (no row-23 clearing)", std::to_string(run.writes[0].size()) + " bytes");
   return run.write_calls == kRedrawsMeasured + 1 && largest <= kLargestWrite && over_floor <= kFloorGoal;
+}
+
+// The working directory, for the scope of one run.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::filesystem::path& directory) : start_(std::filesystem::current_path()) {
+    std::filesystem::current_path(directory);
+  }
+  ~InDirectory() { std::filesystem::current_path(start_); }
+  InDirectory(const InDirectory&) = delete;
+  InDirectory& operator=(const InDirectory&) = delete;
+
+ private:
+  std::filesystem::path start_;
+};
+
+// A catalogue as its user starts it: the real start-up in the catalogue's
+// directory, on a terminal where the colour answer is typed, then an empty
+// reply for each redraw, then the end of input. Every write, in order: the
+// banner with the colour question, the first main screen, each redraw, and
+// the end.
+std::vector<std::string> run_session(const std::filesystem::path& directory, bool colour, int redraws) {
+  InDirectory in_catalogue(directory);
+  const std::string typed = std::string(colour ? "y\n" : "n\n") + std::string(static_cast<size_t>(redraws), '\n');
+  return writes_of(typed + "\x04", [](Program& program) {
+    try {
+      run_program(program);
+    } catch (const EndOfInput&) {
+    }
+    shut_down(program);
+  });
+}
+
+struct Catalogue {
+  std::string name;
+  std::filesystem::path directory;
+};
+
+// A catalogue of data directory data/ whose index is `index`.
+std::filesystem::path catalogue_of(const std::filesystem::path& directory, const std::string& index) {
+  std::filesystem::create_directories(directory / "data");
+  write_config_file(directory / "KARVENT.CFG", config_lines("true", "data/"));
+  write_file(directory / "data" / std::string(kIndexFileName), index);
+  return directory;
+}
+
+std::filesystem::path new_catalogue(const std::filesystem::path& directory) {
+  std::filesystem::create_directories(directory);
+  InDirectory in_catalogue(directory);
+  std::ostringstream out;
+  std::ostringstream err;
+  if (init_catalogue(out, err) != 0) throw std::runtime_error("karvent --init failed: " + err.str());
+  return directory;
+}
+
+// False when a figure passed its limit.
+bool report_main_screen(const Catalogue& catalogue, bool colour) {
+  const std::vector<std::string> writes = run_session(catalogue.directory, colour, 2);
+  if (writes.size() < 4) throw std::runtime_error("the session made " + std::to_string(writes.size()) + " writes");
+  bool within_limits = true;
+  for (const size_t n : {1, 2}) {
+    const RedrawFloor floor = floor_of(writes, n);
+    const double over_floor = static_cast<double>(writes[n].size()) / static_cast<double>(floor.total());
+    print_figure(
+        "  " + catalogue.name + (colour ? ", colour" : ", monochrome") + (n == 1 ? ": first main screen" : ": redraw"),
+        std::to_string(writes[n].size()) + " / " + std::to_string(floor.total()) + " = " + fixed(over_floor, 2) + " x",
+        "limit " + fixed(kFloorGoal, 2) + " x", within(over_floor, kFloorGoal));
+    within_limits = within_limits && over_floor <= kFloorGoal;
+  }
+  return within_limits;
+}
+
+bool report_main_screens(const std::optional<std::filesystem::path>& sample) {
+  print_heading("Main screens of real catalogues, real start-up and terminal console into a pipe: bytes / floor");
+  print_note("the first main screen follows the colour answer; the redraw follows an empty command");
+  ScratchDirectory scratch("catalogues");
+  std::vector<Catalogue> catalogues = {
+      {"36 of 30 characters", catalogue_of(scratch.path() / "full", index_bytes(kPageSize))},
+      {"36 of 5 to 30 characters", catalogue_of(scratch.path() / "varied", index_bytes(kPageSize, varied_description))},
+      {"--init", new_catalogue(scratch.path() / "init")},
+  };
+  if (sample) {
+    catalogues.push_back({"the sample", *sample});
+  } else {
+    print_note("no sample catalogue given (bench/run makes one with scripts/prepare-sample)");
+  }
+  bool within_limits = true;
+  for (const Catalogue& catalogue : catalogues)
+    for (const bool colour : {true, false}) within_limits = report_main_screen(catalogue, colour) && within_limits;
+  return within_limits;
 }
 
 struct Replies {
@@ -391,14 +501,17 @@ int main(int argc, char** argv) {
     if (argc == 3) {
       const auto probe = probes().find(std::string(argv[1]) + ' ' + argv[2]);
       if (probe == probes().end()) {
-        std::fprintf(stderr, "usage: karvent_terminal_probe [set yes|set no|search all|search one]\n");
+        std::fprintf(stderr, "usage: karvent_terminal_probe [SAMPLE_DIR | set yes|set no|search all|search one]\n");
         return 2;
       }
       run_on_terminal(probe->second);
       return 0;
     }
     const bool colour_within_limits = report_redraw(true);
-    const bool within_limits = report_redraw(false) && colour_within_limits;
+    bool within_limits = report_redraw(false) && colour_within_limits;
+    std::optional<std::filesystem::path> sample;
+    if (argc == 2) sample = std::filesystem::absolute(argv[1]);
+    within_limits = report_main_screens(sample) && within_limits;
     report_records();
     return within_limits ? 0 : 1;
   } catch (const std::exception& failure) {

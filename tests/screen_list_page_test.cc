@@ -26,6 +26,8 @@ class ListPage : public CatalogueFixture {
 TEST_F(ListPage, RowTextIsNumberInThreeTwoBlanksAndDescriptionInThirtyOne) {
   EXPECT_EQ(list_row_text(7, "...... Not used               "), "  7  ...... Not used                ");
   EXPECT_EQ(list_row_text(999, std::string(30, 'x')), "999  " + std::string(30, 'x') + " ");
+  EXPECT_EQ(list_row_text(42, ""), " 42  " + std::string(31, ' '));
+  EXPECT_EQ(list_row_text(1000, std::string(40, 'y')), "1000  " + std::string(31, 'y'));  // cut to the field
 }
 
 struct PageCase {

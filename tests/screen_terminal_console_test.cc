@@ -16,6 +16,7 @@
 
 #include "app/command_loop.h"
 #include "catalogue/program.h"
+#include "app/program_run.h"
 #include "base/cp437.h"
 #include "screen/terminal_console.h"
 #include "support/catalogue_fixture.h"
@@ -26,14 +27,10 @@
 namespace karvent {
 namespace {
 
-constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-int ansi_foreground(int pc) { return (pc < 8 ? 30 : 90) + kAnsiOfPc[pc & 7]; }
-int ansi_background(int pc) { return (pc < 8 ? 40 : 100) + kAnsiOfPc[pc & 7]; }
-
 // Every cell as a terminal shows it: the model's character through the
 // console's character set, its colours as ANSI numbers; a blank shows
-// only its background, and in monochrome no colour at all.
+// only its background, and in monochrome no colour at all. The catalogue
+// sets no attribute (reverse, bold, ...), so no cell shows one.
 // The program colours every cell it draws in colour mode (the cells it
 // never touched keep the terminal's own colours, which the model cannot tell).
 void expect_shows_model(const ScreenModel& screen, bool colour, const VtScreen& vt) {
@@ -47,13 +44,20 @@ void expect_shows_model(const ScreenModel& screen, bool colour, const VtScreen& 
       const int background = colour ? ansi_background(cell.background) : VtScreen::kOwn;
       const bool foreground_matters = !colour || cell.character != ' ';
       const int foreground = colour ? ansi_foreground(cell.foreground) : VtScreen::kOwn;
-      if (shown.background != background || (foreground_matters && shown.foreground != foreground))
+      if (shown.background != background || (foreground_matters && shown.foreground != foreground) ||
+          shown.attributes != 0)
         wrong_colours += " " + std::to_string(column);
     }
-    EXPECT_EQ(wrong_colours, "") << "row " << row << " has other colours in columns";
+    EXPECT_EQ(wrong_colours, "") << "row " << row << " has other colours or attributes in columns";
   }
   EXPECT_EQ(vt.cursor_row(), screen.cursor_row());
   EXPECT_EQ(vt.cursor_column(), screen.cursor_column());
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
 }
 
 // A connection that keeps each write whole (one packet a write), so the
@@ -258,6 +262,7 @@ TEST_P(TerminalConsoleDrawings, ShowsWhatTheScreenModelShowsAndRepaintsItExactly
   VtScreen after_fg = vt;
   after_fg.scribble(VtScreen::Cell{"x", 31, 44});
   after_fg.feed("\x1b[35;42m");
+  // Every cell exactly as the terminal showed it, a blank's foreground too.
   terminal.repaint();
   after_fg.feed(output.drain());
   for (int row = 1; row <= kScreenRows; ++row)
@@ -271,9 +276,9 @@ TEST_P(TerminalConsoleDrawings, ShowsWhatTheScreenModelShowsAndRepaintsItExactly
 }
 
 // Whether the console sends a drawing's own sequences or a frame composed
-// from its copy of the screen, the terminal must end up exactly the same:
-// every cell with its colours (a blank's foreground too), the cursor, a
-// pending wrap and the colours in force.
+// from its copy of the screen, the terminal must end up looking the same:
+// every cell with its colours (a blank by its background, the one thing of
+// it that shows), the cursor, a pending wrap and the colours in force.
 TEST_P(TerminalConsoleDrawings, GoesOutAsATerminalShowsTheDrawingsOwnSequences) {
   put_full_page();
   ByteSink reference_output;
@@ -292,14 +297,7 @@ TEST_P(TerminalConsoleDrawings, GoesOutAsATerminalShowsTheDrawingsOwnSequences) 
   vt.feed(output.drain());
   expected.feed(reference_output.drain());
   ASSERT_TRUE(vt.unknown_sequences().empty()) << vt.unknown_sequences().front();
-  for (int row = 1; row <= kScreenRows; ++row)
-    for (int column = 1; column <= kScreenColumns; ++column)
-      ASSERT_EQ(vt.cell(row, column), expected.cell(row, column)) << row << "," << column;
-  EXPECT_EQ(vt.cursor_row(), expected.cursor_row());
-  EXPECT_EQ(vt.cursor_column(), expected.cursor_column());
-  EXPECT_EQ(vt.wrap_pending(), expected.wrap_pending());
-  EXPECT_EQ(vt.foreground(), expected.foreground());
-  EXPECT_EQ(vt.background(), expected.background());
+  EXPECT_EQ(difference_in_look(vt, expected), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawings, TerminalConsoleDrawings, ::testing::ValuesIn(kDrawings),
@@ -360,17 +358,50 @@ void run_command_loop(Program& program, Channel& input) {
   program.console.flush();
 }
 
-class TerminalConsoleRedraw : public TerminalConsoleTest, public ::testing::WithParamInterface<bool> {};
+// The catalogue's own start-up to the first main screen: the banner, the
+// colour answer, then the list drawn over the banner and, cleared, drawn
+// again with the title.
+void run_start_up(Program& program, Channel& input) {
+  write_file("KARVENT.CFG", "editor\r\nviewer\r\nunzip -o -qq\r\nzip -q\r\n\r\n\r\ndata/\r\n\r\n\r\n\r\n\r\n");
+  const std::string replies = program.colour_mode ? "y\n" : "n\n";
+  EXPECT_EQ(::write(input.fds[1], replies.data(), replies.size()), static_cast<ssize_t>(replies.size()));
+  input.close_writing();
+  EXPECT_THROW(run_program(program), EndOfInput);
+  program.console.flush();
+  program.index.close();  // its locks, for the next run
+  program.working_directory_lock.release();
+}
 
-// Row by row, each cell once: the redraw's cells, cursor and colours are
-// what the drawing's own sequences give, in one write of at most 1.15 times
-// the floor (redraw_floor.h says what it counts).
-TEST_P(TerminalConsoleRedraw, IsOneWriteNearItsFloorShowingWhatTheDrawingGives) {
-  put_full_page();
-  on_terminal.colour_mode = GetParam();
-  run_command_loop(on_terminal, input);
+struct MainScreen {
+  const char* name;
+  void (*run)(Program&, Channel&);  // its second write is the main screen
+};
+
+void PrintTo(const MainScreen& main_screen, std::ostream* out) { *out << main_screen.name; }
+
+const MainScreen kMainScreens[] = {{"Redraw", run_command_loop}, {"FirstAfterTheColourAnswer", run_start_up}};
+
+class TerminalConsoleMainScreen
+    : public TerminalConsoleTest,
+      public ::testing::WithParamInterface<std::tuple<MainScreen, bool /* colour */, bool /* varied */>> {};
+
+// Row by row, each cell once: the main screen looks as the drawing's own
+// sequences leave it (cells, cursor and colours), in one write of at most
+// 1.15 times the floor (redraw_floor.h says what it counts), with nothing
+// in it that a clear in the same write wipes.
+TEST_P(TerminalConsoleMainScreen, IsOneWriteNearItsFloorShowingWhatTheDrawingGives) {
+  const auto& [main_screen, colour, varied] = GetParam();
+  // Of 30 characters, or of 5 to 30 as a user's own descriptions run.
+  const auto description = [&](int n) {
+    return ("Description number " + std::to_string(n) + " is thirty").substr(0, varied ? 5 + n % 26 : 30);
+  };
+  for (int n = 1; n <= 40; ++n) put_record(n, 'Y', description(n));
+  program.index.close();
+  on_terminal.colour_mode = colour;
+  main_screen.run(on_terminal, input);
+  on_terminal.index.close();
   const std::vector<std::string> writes = output.writes_apart();
-  ASSERT_EQ(writes.size(), 2u) << "the first drawing and the redraw, one write each";
+  ASSERT_EQ(writes.size(), 2u) << "the first drawing and the main screen, one write each";
 
   Channel call_by_call_input;
   ByteSink call_by_call_output;
@@ -379,8 +410,8 @@ TEST_P(TerminalConsoleRedraw, IsOneWriteNearItsFloorShowingWhatTheDrawingGives) 
   Program reference{call_by_call, shell};
   reference.index.open(index_path());
   reference.current_data_directory = program.current_data_directory;
-  reference.colour_mode = GetParam();
-  run_command_loop(reference, call_by_call_input);
+  reference.colour_mode = colour;
+  main_screen.run(reference, call_by_call_input);
 
   VtScreen vt;
   vt.feed(writes[0]);
@@ -390,29 +421,25 @@ TEST_P(TerminalConsoleRedraw, IsOneWriteNearItsFloorShowingWhatTheDrawingGives) 
   VtScreen expected;
   expected.feed(call_by_call_output.drain());
   ASSERT_TRUE(vt.unknown_sequences().empty()) << vt.unknown_sequences().front();
-  for (int row = 1; row <= kScreenRows; ++row)
-    for (int column = 1; column <= kScreenColumns; ++column)
-      ASSERT_EQ(vt.cell(row, column), expected.cell(row, column)) << row << "," << column;
-  EXPECT_EQ(vt.cursor_row(), expected.cursor_row());
-  EXPECT_EQ(vt.cursor_column(), expected.cursor_column());
-  EXPECT_EQ(vt.wrap_pending(), expected.wrap_pending());
-  EXPECT_EQ(vt.foreground(), expected.foreground());
-  EXPECT_EQ(vt.background(), expected.background());
-  EXPECT_EQ(vt.row_text(20).substr(0, 40), "  18  Description number 18 is thirt    ");
+  EXPECT_EQ(difference_in_look(vt, expected), "");
+  EXPECT_EQ(vt.row_text(20).substr(0, 6 + description(18).size()), "  18  " + description(18));
+  EXPECT_EQ(count_of(writes[1], description(18)), 1u);
 
-  const RedrawFloor floor = redraw_floor(vt, background, foreground, background);
+  // Row 25 is never written: it holds the blank the clear left.
+  const RedrawFloor floor = redraw_floor(vt, vt.cell(kScreenRows, 1).background, foreground, background);
   EXPECT_LE(static_cast<double>(writes[1].size()), 1.15 * static_cast<double>(floor.total()))
       << writes[1].size() << " bytes against a floor of " << floor.total();
 }
 
-INSTANTIATE_TEST_SUITE_P(ColourModes, TerminalConsoleRedraw, ::testing::Bool(),
-                         [](const auto& info) { return std::string(info.param ? "InColour" : "InMonochrome"); });
-
-size_t count_of(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
+std::string main_screen_name(const ::testing::TestParamInfo<std::tuple<MainScreen, bool, bool>>& info) {
+  const auto& [main_screen, colour, varied] = info.param;
+  return std::string(main_screen.name) + (colour ? "InColour" : "InMonochrome") +
+         (varied ? "Of5To30Characters" : "Of30Characters");
 }
+
+INSTANTIATE_TEST_SUITE_P(MainScreens, TerminalConsoleMainScreen,
+                         ::testing::Combine(::testing::ValuesIn(kMainScreens), ::testing::Bool(), ::testing::Bool()),
+                         main_screen_name);
 
 const std::string kEnterAlternate = "\x1b[?1049h";
 const std::string kLeaveAlternate = "\x1b[?1049l";
@@ -510,10 +537,11 @@ TEST(TerminalConsoleOnATerminal, TheFatalErrorTextIsWrittenOnTheNormalScreenAndS
 // What a tool may leave behind on the terminal: the cursor hidden,
 // application cursor keys and keypad, every kind of mouse reporting,
 // bracketed paste, no autowrap, a scroll region of its own with origin mode,
-// insert mode, and some text.
+// insert mode, and some text in bold, underlined, blinking and reversed
+// colours of its own.
 const std::string kModesAToolLeaves =
     "\x1b[?25l\x1b[?1h\x1b=\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1005h\x1b[?1006h\x1b[?1015h"
-    "\x1b[?2004h\x1b[?7l\x1b[3;20r\x1b[?6h\x1b[4hthe tool's text";
+    "\x1b[?2004h\x1b[?7l\x1b[3;20r\x1b[?6h\x1b[4h\x1b[1;4;5;7;35;46mthe tool's text";
 
 void expect_modes_as_at_start(const VtScreen& vt) {
   EXPECT_TRUE(vt.cursor_visible());
@@ -525,6 +553,7 @@ void expect_modes_as_at_start(const VtScreen& vt) {
   EXPECT_FALSE(vt.origin_mode());
   EXPECT_FALSE(vt.insert_mode());
   EXPECT_TRUE(vt.modes_as_at_start());
+  EXPECT_EQ(vt.attributes(), 0);
 }
 
 class TerminalConsoleOnAPty : public CatalogueFixture {
@@ -599,7 +628,7 @@ TEST_F(TerminalConsoleOnAPty, TheCursorStaysWhereItStoodAcrossTheReset) {
     }
     terminal.before_child();
     vt.feed(pty.drain());
-    vt.feed("\x1b[?6h\x1b[?6l\x1b[?25l");  // the cursor went home on the way
+    vt.feed("\x1b[?6h\x1b[?6l\x1b[?25l\x1b[7m");  // the cursor went home on the way, reverse left on
     terminal.after_child();
     for (Program* each : {&program, &on_terminal}) each->console.print("yz");
     terminal.flush();

@@ -49,11 +49,16 @@ std::string full_description(int n) {
   return text;
 }
 
-std::string index_bytes(int active_count) {
+std::string varied_description(int n) {
+  std::string text = "Entry " + std::to_string(n) + ": notes on the garden plan";
+  text.resize(5 + static_cast<size_t>((n - 1) % 36) * 25 / 35, '.');
+  return text;
+}
+
+std::string index_bytes(int active_count, std::string (*description)(int)) {
   std::string bytes;
   for (int n = 1; n <= 999; ++n) {
-    bytes += n <= active_count ? index_record('Y', full_description(n))
-                               : index_record('N', kNotUsedDescription);
+    bytes += n <= active_count ? index_record('Y', description(n)) : index_record('N', kNotUsedDescription);
   }
   return bytes;
 }
@@ -79,8 +84,8 @@ void write_config_file(const std::filesystem::path& path, const std::vector<std:
 }
 
 std::string sample_text(int seed, size_t size) {
-  static constexpr std::string_view kWords[] = {"the ", "garden ", "needs ", "water ", "and ",  "light ",
-                                                "every ", "day, ", "so ",   "plant ", "beans ", "early.\n"};
+  static constexpr std::string_view kWords[] = {"the ",   "garden ", "needs ", "water ", "and ",   "light ",
+                                                "every ", "day, ",   "so ",    "plant ", "beans ", "early.\n"};
   unsigned state = 2463534242u + static_cast<unsigned>(seed) * 2654435761u;
   std::string text;
   while (text.size() < size) {
@@ -196,13 +201,13 @@ std::string within(double value, double limit) { return value <= limit ? "ok" : 
 
 std::string meets_goal(double value, double goal) { return value <= goal ? "ok" : "goal missed"; }
 
-int run_quietly(const std::vector<std::string>& arguments, const std::string& log) {
+int run_quietly(const std::vector<std::string>& arguments, const std::string& log, const std::string& input) {
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   pid_t child = 0;

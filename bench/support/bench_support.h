@@ -57,9 +57,13 @@ std::string index_record(char status, std::string_view description);
 // A description of exactly 30 characters that differs from entry to entry.
 std::string full_description(int n);
 
+// A description of 5 to 30 characters, its length growing with n over
+// the 36 entries of a page, as a user's own descriptions run.
+std::string varied_description(int n);
+
 // The 999 records of an index just initialised, except that entries
-// 1 to active_count are active with full_description(n).
-std::string index_bytes(int active_count);
+// 1 to active_count are active with description(n).
+std::string index_bytes(int active_count, std::string (*description)(int) = full_description);
 
 // KARVENT.CFG of eleven CR LF lines.
 void write_config_file(const std::filesystem::path& path, const std::vector<std::string>& lines);
@@ -110,8 +114,9 @@ std::string fixed(double value, int decimals);
 std::string within(double value, double limit);
 std::string meets_goal(double value, double goal);
 
-// Runs a program to its end (stdin from /dev/null, output to the log or
+// Runs a program to its end (stdin from `input`, output to the log or
 // /dev/null) and gives its wait status; -1 when it could not start.
-int run_quietly(const std::vector<std::string>& arguments, const std::string& log = "/dev/null");
+int run_quietly(const std::vector<std::string>& arguments, const std::string& log = "/dev/null",
+                const std::string& input = "/dev/null");
 
 }  // namespace karvent::bench

@@ -3,15 +3,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/shell_runner.h"
 #include "base/child_process.h"
 #include "base/cp437.h"
 #include "base/fatal_error.h"
+#include "base/files.h"
 
 namespace karvent {
 
@@ -34,9 +37,8 @@ int PosixShellRunner::run_in(const std::string& directory, const std::string& te
   }
   // A COMSPEC that names the interpreter by a relative path names it from
   // here, not from the directory the text runs in.
-  std::error_code error;
-  if (!directory.empty() && interpreter_.find('/') != std::string::npos) {
-    command.program = std::filesystem::absolute(interpreter_, error).string();
+  if (!directory.empty() && interpreter_.find('/') != std::string::npos && interpreter_.front() != '/') {
+    if (const std::optional<std::string> here = working_directory()) command.program = *here + "/" + interpreter_;
   }
   const ChildOutcome outcome = run_child(std::move(command));
   if (outcome.spawn_error != 0) {
@@ -51,10 +53,13 @@ int PosixShellRunner::run_in(const std::string& directory, const std::string& te
 
 std::string find_interpreter() {
   if (const char* comspec = std::getenv("COMSPEC"); comspec != nullptr && *comspec != '\0') return comspec;
-  std::error_code error;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return "karvent-cmd";
-  return (self.parent_path() / "karvent-cmd").string();
+  // readlink itself: std::filesystem's paths would cost every start more
+  // than the rest of this look-up many times over.
+  char self[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self);
+  if (length <= 0 || static_cast<size_t>(length) == sizeof self) return "karvent-cmd";
+  const std::string_view path(self, static_cast<size_t>(length));
+  return std::string(path.substr(0, path.rfind('/') + 1)) + "karvent-cmd";
 }
 
 std::string missing_interpreter_problem() {

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <climits>
+#include <cstring>
+#include <iterator>
 
 #include "catalogue/program.h"
 #include "base/cp437.h"
@@ -21,6 +24,20 @@ constexpr int kLeftColumn = 2;
 constexpr int kRightColumn = 44;
 constexpr size_t kDescriptionField = 31;
 
+// list_row_text, onto the end of `row`, put together in place first: the
+// page is drawn for every main screen.
+void append_list_row_text(std::string& row, int number, std::string_view description) {
+  char digits[12];
+  const size_t length = static_cast<size_t>(std::to_chars(std::begin(digits), std::end(digits), number).ptr - digits);
+  const size_t number_width = std::max<size_t>(length, 3);
+  char text[sizeof digits + 2 + kDescriptionField];
+  std::memset(text, ' ', sizeof text);
+  std::memcpy(text + number_width - length, digits, length);
+  const std::string_view field = description.substr(0, kDescriptionField);
+  std::memcpy(text + number_width + 2, field.data(), field.size());
+  row.append(text, number_width + 2 + kDescriptionField);
+}
+
 struct PageSlot {
   int number = 0;  // 0: the slot is empty
   std::string description = " ";
@@ -29,11 +46,14 @@ struct PageSlot {
 // Draws slots [first, first + 18) down one column; false when the column ran
 // out of entries, which leaves the other column undrawn.
 bool draw_column(Program& program, const std::array<PageSlot, kPageSize>& slots, int first, int column) {
+  std::string row;  // one buffer for every row: the page is drawn for every main screen
   for (int k = 0; k < kColumnLength; ++k) {
     const PageSlot& slot = slots[first + k];
     if (slot.number == 0) return false;
     program.console.locate(kFirstListRow + k, column);
-    program.console.print_line(list_row_text(slot.number, slot.description));
+    row.clear();
+    append_list_row_text(row, slot.number, slot.description);
+    program.console.print_line(row);
   }
   return true;
 }
@@ -58,13 +78,9 @@ std::string catalogue_name(const Program& program) {
 }  // namespace
 
 std::string list_row_text(int number, std::string_view description) {
-  std::string digits = std::to_string(number);
-  std::string row(digits.size() < 3 ? 3 - digits.size() : 0, ' ');
-  row += digits;
-  row += "  ";
-  std::string field(description.substr(0, kDescriptionField));
-  field.resize(kDescriptionField, ' ');
-  return row + field;
+  std::string row;
+  append_list_row_text(row, number, description);
+  return row;
 }
 
 void draw_list_page(Program& program) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 
 #include "catalogue/console.h"
 
@@ -14,10 +15,13 @@ namespace karvent {
 
 class ScreenGrid {
  public:
+  // Always made whole, as Cell{character, foreground, background}: with no
+  // defaults of its own a screen of them is made without a pass over its
+  // cells before the clear that fills them.
   struct Cell {
-    char character = ' ';
-    int foreground = 7;
-    int background = 0;
+    char character;
+    int foreground;
+    int background;
     bool operator==(const Cell&) const = default;
   };
 
@@ -41,12 +45,20 @@ class ScreenGrid {
   }
   // Writes at the cursor; past column 80 the text goes on on the next row.
   void put(char character);
+  void put(std::string_view text);
   // Column 1 of the next row; on row 24 the rows 1 to 24 scroll up.
   void end_line();
 
+  using Row = std::array<Cell, kScreenColumns>;
+
   const Cell& cell(int row, int column) const { return cells_.at(row - 1).at(column - 1); }
+  const Row& row(int row) const { return cells_.at(row - 1); }
   // Row `row` of `other`'s cells, copied in.
-  void copy_row(const ScreenGrid& other, int row) { cells_.at(row - 1) = other.cells_.at(row - 1); }
+  void copy_row(const ScreenGrid& other, int row);
+  // Cells put in as they are, the cursor left where it stands: one, or
+  // those of `row` from `first` up to `end` as `other` has them.
+  void set_cell(int row, int column, const Cell& cell) { cells_.at(row - 1).at(column - 1) = cell; }
+  void copy_cells(const ScreenGrid& other, int row, int first, int end);
   int cursor_row() const { return row_; }
   int cursor_column() const { return column_; }
   // Column 80 has been written and the cursor waits there: the next
@@ -58,7 +70,7 @@ class ScreenGrid {
  private:
   void scroll_up();
 
-  std::array<std::array<Cell, kScreenColumns>, kScreenRows> cells_{};
+  std::array<Row, kScreenRows> cells_;  // filled by the constructor's clear
   int row_ = 1;
   int column_ = 1;
   bool pending_wrap_ = false;

@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "screen/terminal_console.h"
 
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -20,8 +18,14 @@
 namespace karvent {
 namespace {
 
-constexpr const char* kScrollRegion = "\x1b" "7\x1b[1;24r\x1b" "8";
-constexpr const char* kWholeScreenScrolling = "\x1b" "7\x1b[r\x1b" "8";
+constexpr const char* kScrollRegion =
+    "\x1b"
+    "7\x1b[1;24r\x1b"
+    "8";
+constexpr const char* kWholeScreenScrolling =
+    "\x1b"
+    "7\x1b[r\x1b"
+    "8";
 constexpr const char* kOwnColours = "\x1b[0m";
 constexpr const char* kAlternateScreen = "\x1b[?1049h";
 constexpr const char* kNormalScreen = "\x1b[?1049l";
@@ -39,12 +43,6 @@ constexpr const char* kOriginModeOff = "\x1b[?6l";
 // running count or a prompt is as short as it can be already.
 constexpr size_t kSmallestDrawingForAFrame = 200;
 
-bool locale_is_utf8() {
-  std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-}
-
 }  // namespace
 
 std::string terminal_size_problem() {
@@ -52,8 +50,8 @@ std::string terminal_size_problem() {
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return "";
   if (size.ws_col >= kScreenColumns && size.ws_row >= kScrollingRows) return "";
-  return "karvent needs a terminal of at least 80 columns and 24 rows; this one has " +
-         std::to_string(size.ws_col) + " columns and " + std::to_string(size.ws_row) + " rows.";
+  return "karvent needs a terminal of at least 80 columns and 24 rows; this one has " + std::to_string(size.ws_col) +
+         " columns and " + std::to_string(size.ws_row) + " rows.";
 }
 
 std::string terminal_kind_problem() {
@@ -64,9 +62,10 @@ std::string terminal_kind_problem() {
   // shell buffer, an editor's build window or a cron job set, and no type.
   for (const std::string_view plain : {"", "dumb", "unknown", "glasstty", "lpr", "printer"}) {
     if (name != plain) continue;
+    // Two lines within 80 columns, the width of the terminal it is shown on.
     const std::string found = name.empty() ? "TERM is not set" : "TERM is \"" + name + "\"";
     return "karvent needs a terminal that can move the cursor, and " + found +
-           ". Start it in a terminal such as xterm, or set TERM to the terminal's type.";
+           ".\nStart it in a terminal such as xterm, or set TERM to the terminal's type.";
   }
   return "";
 }
@@ -74,7 +73,6 @@ std::string terminal_kind_problem() {
 TerminalConsole::TerminalConsole(int input_fd, int output_fd) : input_fd_(input_fd), output_fd_(output_fd) {
   input_is_terminal_ = isatty(input_fd_);
   output_is_terminal_ = isatty(output_fd_);
-  utf8_terminal_ = locale_is_utf8();
   saved_modes_ = input_is_terminal_ && tcgetattr(input_fd_, &saved_termios_) == 0;
   terminal_fd_ = output_is_terminal_ ? output_fd_ : input_is_terminal_ ? input_fd_ : -1;
   controlling_terminal_ = terminal_fd_ >= 0 && tcgetpgrp(terminal_fd_) >= 0;
@@ -182,16 +180,29 @@ void TerminalConsole::send_colour(int foreground, int background) {
 
 void TerminalConsole::send_cell(const ScreenGrid::Cell& cell) {
   send_colour(cell.foreground, cell.background);
-  output_ += cp437_to_screen(std::string_view(&cell.character, 1), utf8_terminal_);
+  append_screen_text(output_, std::string_view(&cell.character, 1), charset_);
 }
 
 void TerminalConsole::send_locate(int row, int column) {
-  output_ += "\x1b[" + std::to_string(row);
-  if (column != 1) output_ += ';' + std::to_string(column);
+  output_ += "\x1b[";
+  append_number(output_, row);
+  if (column != 1) {
+    output_ += ';';
+    append_number(output_, column);
+  }
   output_ += 'H';
 }
 
 void TerminalConsole::clear() {
+  // What was drawn since the terminal last showed a known screen would be
+  // wiped by this clear before anyone saw it (the list the start-up draws
+  // over the banner, cleared for the main screen in the same write): it is
+  // not sent at all, and the terminal is where the mark left it.
+  if (frame_possible_) {
+    output_.resize(frame_mark_);
+    sent_foreground_ = frame_base_colours_.foreground;
+    sent_background_ = frame_base_colours_.background;
+  }
   // The terminal blanks the screen in the colours it is set to.
   send_colour(shown_.foreground(), shown_.background());
   shown_.clear();
@@ -210,7 +221,9 @@ void TerminalConsole::locate(int row, int column) {
   send_locate(row, column);
 }
 
-void TerminalConsole::set_colour(int foreground, int background) { shown_.set_colour(foreground & 15, background & 15); }
+void TerminalConsole::set_colour(int foreground, int background) {
+  shown_.set_colour(foreground & 15, background & 15);
+}
 
 void TerminalConsole::reset_colours() {
   shown_.set_colour(kOwnColour, kOwnColour);
@@ -221,7 +234,7 @@ void TerminalConsole::print(std::string_view text) {
   if (text.empty()) return;
   send_colour(shown_.foreground(), shown_.background());
   put_shown(text);
-  output_ += cp437_to_screen(text, utf8_terminal_);
+  append_screen_text(output_, text, charset_);
 }
 
 void TerminalConsole::end_line() {
@@ -260,10 +273,14 @@ TerminalCursor TerminalConsole::shown_cursor() const {
 // rows a frame base must take again are known.
 void TerminalConsole::put_shown(std::string_view text) {
   rows_changed_since_mark_.set(shown_.cursor_row() - 1);
-  for (const char c : text) {
+  // A row at a time: each goes on where the last left the cursor.
+  while (!text.empty()) {
     if (shown_.wrap_pending() && shown_.cursor_row() == kScrollingRows) rows_changed_since_mark_.set();  // scrolls
-    shown_.put(c);
+    const size_t room = shown_.wrap_pending() ? kScreenColumns : kScreenColumns + 1 - shown_.cursor_column();
+    const std::string_view on_one_row = text.substr(0, room);
+    shown_.put(on_one_row);
     rows_changed_since_mark_.set(shown_.cursor_row() - 1);
+    text.remove_prefix(on_one_row.size());
   }
 }
 
@@ -291,11 +308,13 @@ void TerminalConsole::send_frame_where_shorter() {
   const size_t drawn = output_.size() - frame_mark_;
   if (drawn < kSmallestDrawingForAFrame) return;
   const TerminalColours colours_after{sent_foreground_, sent_background_};
-  const std::optional<std::string> frame =
+  const std::optional<Frame> frame =
       compose_frame(TerminalState{frame_base_, frame_base_cursor_, frame_base_colours_}, shown_,
-                    colours_after.foreground == kUnknownColour ? frame_base_colours_ : colours_after, utf8_terminal_);
-  if (!frame || frame->size() >= drawn) return;
-  output_.replace(frame_mark_, std::string::npos, *frame);
+                    colours_after.foreground == kUnknownColour ? frame_base_colours_ : colours_after, charset_);
+  if (!frame || frame->bytes.size() >= drawn) return;
+  output_.replace(frame_mark_, std::string::npos, frame->bytes);
+  // The copy holds what the terminal shows, for a repaint and the next frame.
+  take_what_frame_left(frame->left, frame_base_, shown_);
   if (colours_after.foreground == kUnknownColour) {
     sent_foreground_ = frame_base_colours_.foreground;
     sent_background_ = frame_base_colours_.background;
@@ -337,7 +356,7 @@ void TerminalConsole::repaint() {
     show_size_notice();
     return;
   }
-  if (output_is_terminal_) output_ += kScrollRegion;  // a resize may have reset it
+  if (output_is_terminal_) output_ += kScrollRegion;     // a resize may have reset it
   sent_foreground_ = sent_background_ = kUnknownColour;  // the shell may have set any
   // Blank the screen as the last clear did (row 25 is never written, so it
   // still holds that clear's blank), then draw every cell that differs.

@@ -10,6 +10,10 @@
 //                           two that changes (ESC [ fg m, ESC [ bg m)
 //   ESC [ 0 m               the terminal's own colours (shutdown, Ctrl+Z,
 //                           and the blank screen a repaint starts from)
+//   ESC [ 0 ; fg ; bg m     colours where those set are not known (after a
+//                           child, a repaint or a switch of screens): the 0
+//                           resets what else a child may have left on
+//                           (reverse, bold, underline, blink)
 //   ESC 7  ESC [ 1 ; 24 r  ESC 8    scroll region rows 1 to 24, cursor kept
 //   ESC 7  ESC [ r  ESC 8           whole-screen scrolling again, cursor kept
 //   ESC [ ? 1049 h          the alternate screen: at start, after `fg`, and
@@ -57,7 +61,9 @@
 // knows every cell the terminal shows (since a clear, and not through a
 // child or a switch of screens), a larger drawing goes out as a frame
 // composed from its copy of the screen, row by row, when that is shorter
-// (see terminal_frame.h): the cells, cursor and colours come out the same.
+// (see terminal_frame.h): every cell, the cursor and the colours look the
+// same (a blank shows only its background). There, too, what a clear would
+// wipe in the same write is never sent.
 //
 // Lines are read in the terminal's own line mode, so the terminal echoes
 // and edits them; when standard input is not a terminal the program echoes
@@ -92,7 +98,8 @@ std::string terminal_size_problem();
 
 // Why the terminal cannot be used, or empty when it can: standard output is
 // a terminal that cannot move the cursor (TERM dumb, unset or empty), where
-// every escape sequence would be shown as it is.
+// every escape sequence would be shown as it is. Two lines, each shorter
+// than 80 columns.
 std::string terminal_kind_problem();
 
 class TerminalConsole : public Console {
@@ -164,15 +171,15 @@ class TerminalConsole : public Console {
 
   int input_fd_;
   int output_fd_;
-  std::string output_;         // collected output, sent by flush()
-  std::string pending_input_;  // bytes read past the end of the last line
+  std::string output_;                        // collected output, sent by flush()
+  std::string pending_input_;                 // bytes read past the end of the last line
   ScreenGrid shown_{kOwnColour, kOwnColour};  // what the screen shows; its colours are the next character's
-  int sent_foreground_ = kOwnColour;           // the colours the terminal is set to
+  int sent_foreground_ = kOwnColour;          // the colours the terminal is set to
   int sent_background_ = kOwnColour;
   bool input_is_terminal_ = false;
   bool output_is_terminal_ = false;
-  bool utf8_terminal_ = true;  // the locale's character set is UTF-8
-  bool saved_modes_ = false;   // saved_termios_ holds the modes found at start
+  TerminalCharset charset_;   // the locale's, taken when first needed
+  bool saved_modes_ = false;  // saved_termios_ holds the modes found at start
   bool restored_ = false;
   int terminal_fd_ = -1;                  // the output's terminal, else the input's
   bool controlling_terminal_ = false;     // terminal_fd_ was the controlling terminal at start

@@ -9,6 +9,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "screen/screen_grid.h"
 
@@ -34,8 +36,32 @@ struct TerminalCursor {
   bool known = true;
 };
 
+// The terminal's character set: UTF-8, or one where every character beyond
+// printable ASCII shows as "?". Taken from the locale when a character
+// beyond printable ASCII is first shown, not before: setlocale reads the
+// locale's files, which costs a start of the catalogue more than drawing a
+// screen, and most screens hold none.
+class TerminalCharset {
+ public:
+  TerminalCharset() = default;
+  explicit TerminalCharset(bool utf8) : known_(true), utf8_(utf8) {}
+  bool utf8() const;
+
+ private:
+  mutable bool known_ = false;
+  mutable bool utf8_ = true;
+};
+
+// A row or column number (up to 99), in decimal.
+void append_number(std::string& out, int n);
+
+// Code page 437 text as the terminal is sent it (see cp437_to_screen).
+void append_screen_text(std::string& out, std::string_view text, const TerminalCharset& charset);
+
 // The shortest sequence that sets the colours `to` on a terminal that has
 // `from`: only the foreground or only the background when the other stays.
+// From colours not known it starts with SGR 0, so that no attribute a child
+// left set (reverse, bold, underline, blink) stays on.
 std::string colour_change(const TerminalColours& from, const TerminalColours& to);
 
 // What the terminal shows before a frame.
@@ -45,12 +71,46 @@ struct TerminalState {
   TerminalColours colours;
 };
 
+// Where the terminal shows other cells than the screen a frame makes: the
+// cells passed over, among them blanks left as they were (their foreground
+// alone differed), less the cells written again on the way to another. The
+// copy of the screen takes these (the runs first), so that it holds what
+// the terminal shows, to the foreground of every blank, and a repaint
+// brings back exactly that.
+struct FrameLeft {
+  struct Run {
+    int row;
+    int first;  // columns first up to end show what the terminal showed before
+    int end;
+  };
+  struct Written {
+    Run cells;  // as `to` has them, in these colours (its own)
+    TerminalColours colours;
+  };
+  std::vector<Run> as_before;
+  std::vector<Written> written_again;
+};
+
+struct Frame {
+  std::string bytes;
+  FrameLeft left;
+};
+
+// The copy of the screen `to` a frame was composed for, made what the
+// terminal shows once the frame is out (`from`: what it showed before).
+void take_what_frame_left(const FrameLeft& left, const ScreenGrid& from, ScreenGrid& to);
+
 // The bytes that make a terminal showing `from` show the cells of `to`,
 // with its cursor (a pending wrap included) and then the colours
-// `colours_after` set, as the drawing would have left them. Rows 1 to 24
-// only: nullopt where row 25 would have to change. `utf8`: the terminal's
-// character set, as for the drawing.
-std::optional<std::string> compose_frame(const TerminalState& from, const ScreenGrid& to,
-                                         const TerminalColours& colours_after, bool utf8);
+// `colours_after` set, as the drawing would have left them. A blank (or a
+// zero byte) shows only its background, so one that differs from the cell
+// shown only in its foreground is left as it is; the cell the cursor rests
+// on is made exact all the same, since some terminals draw the cursor in
+// its foreground. Every cell a frame writes it writes exactly, the cells
+// it writes again on the way to another too, so that what the terminal
+// shows never hangs on the colours a screen before it left in force. Rows 1 to 24 only: nullopt where row 25 would have
+// to change. `charset`: the terminal's, as for the drawing.
+std::optional<Frame> compose_frame(const TerminalState& from, const ScreenGrid& to,
+                                   const TerminalColours& colours_after, const TerminalCharset& charset);
 
 }  // namespace karvent

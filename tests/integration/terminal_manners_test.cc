@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -140,19 +141,25 @@ OnTerminal run_on_terminal(const fs::path& directory, const std::optional<std::s
 class DumbTerminal : public ::testing::TestWithParam<std::optional<std::string>> {};
 
 // Not an escape sequence reaches a terminal that would print it as it is;
-// the message says what is needed, and nothing is read or written.
+// the message says what is needed in lines that fit its 80 columns (the
+// last column wraps at once on some), and nothing is read or written.
 TEST_P(DumbTerminal, IsRefusedWithAMessageAndNoEscapeSequence) {
   TempDir work;
   const OnTerminal ran = run_on_terminal(work.path(), GetParam(), false);
   EXPECT_EQ(ran.end.exit_status, 1);
   EXPECT_EQ(ran.screen.find('\x1b'), std::string::npos) << ran.screen;
   EXPECT_NE(ran.screen.find("karvent needs a terminal that can move the cursor"), std::string::npos) << ran.screen;
+  std::istringstream lines(ran.screen);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.ends_with('\r')) line.pop_back();
+    EXPECT_LT(line.size(), 80u) << line;
+  }
   EXPECT_TRUE(fs::is_empty(work.path()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, DumbTerminal,
-                         ::testing::Values(std::optional<std::string>("dumb"), std::optional<std::string>(""),
-                                           std::optional<std::string>()),
+                         ::testing::Values(std::optional<std::string>("dumb"), std::optional<std::string>("glasstty"),
+                                           std::optional<std::string>(""), std::optional<std::string>()),
                          [](const auto& info) {
                            if (!info.param) return std::string("Unset");
                            return info.param->empty() ? std::string("Empty") : *info.param;

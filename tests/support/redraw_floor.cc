@@ -24,12 +24,6 @@ struct Place {
 
 constexpr long long kCannot = 1 << 20;
 
-// A cell as it looks: a blank shows only its background.
-bool looks_alike(const VtScreen::Cell& a, const VtScreen::Cell& b) {
-  if (a.glyph == " " && b.glyph == " ") return a.background == b.background;
-  return a == b;
-}
-
 // Writing the cells of `row` from `first` up to `end` again in the colours
 // in force, where that leaves each looking as it does.
 long long rewriting(const VtScreen& drawn, int row, int first, int end, int foreground, int background) {
@@ -77,6 +71,9 @@ long long least_sgr(int foreground, int background, int new_foreground, int new_
 RedrawFloor redraw_floor(const VtScreen& drawn, int cleared_background, int foreground, int background) {
   RedrawFloor floor;
   floor.clear = 4;
+  // The clear blanks the screen in the background in force.
+  floor.colour += least_sgr(foreground, background, foreground, cleared_background);
+  background = cleared_background;
   const VtScreen::Cell cleared{" ", VtScreen::kOwn, cleared_background};
   Place at;
   for (int row = 1; row <= 24; ++row) {

@@ -3,7 +3,8 @@
 // screen, drawn on a cleared one. It is the text and the least cursor and
 // colour sequences that draw it:
 //
-//   - the clear, ESC [ 2 J (4 bytes);
+//   - the clear, ESC [ 2 J (4 bytes), and before it the SGR of its
+//     background where another one is in force;
 //   - every cell that looks other than a cleared one, in the bytes of its
 //     character: text, and blanks on another background (a blank shows
 //     only its background, so its foreground is not counted at all);

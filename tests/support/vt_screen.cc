@@ -3,16 +3,22 @@
 
 #include <algorithm>
 #include <cctype>
-#include <sstream>
 
 namespace karvent {
 namespace {
 
+// "1;;24" gives 1, 0, 24 (the feed passes only digits and semicolons).
 std::vector<int> numbers_of(std::string_view parameters) {
   std::vector<int> numbers;
-  std::stringstream stream{std::string(parameters)};
-  std::string part;
-  while (std::getline(stream, part, ';')) numbers.push_back(part.empty() ? 0 : std::stoi(part));
+  if (parameters.empty()) return numbers;
+  numbers.push_back(0);
+  for (const char c : parameters) {
+    if (c == ';') {
+      numbers.push_back(0);
+    } else if (numbers.back() < 100000) {
+      numbers.back() = numbers.back() * 10 + (c - '0');
+    }
+  }
   return numbers;
 }
 
@@ -210,12 +216,14 @@ void VtScreen::alternate_screen(bool enter) {
     normal_column_ = column_;
     normal_foreground_ = foreground_;
     normal_background_ = background_;
+    normal_attributes_ = attributes_;
     for (auto& row : cells_) row.fill(Cell{" ", kOwn, background_});
   } else {
     row_ = normal_row_;
     column_ = normal_column_;
     foreground_ = normal_foreground_;
     background_ = normal_background_;
+    attributes_ = normal_attributes_;
   }
 }
 
@@ -225,6 +233,13 @@ void VtScreen::select_graphic_rendition(std::string_view parameters) {
   for (const int n : numbers) {
     if (n == 0) {
       foreground_ = background_ = kOwn;
+      attributes_ = 0;
+    } else if (n >= 1 && n <= 9 && n != 6) {
+      attributes_ |= 1 << n;
+    } else if (n == 22) {
+      attributes_ &= ~(1 << 1 | 1 << 2);  // neither bold nor faint
+    } else if (n >= 23 && n <= 29 && n != 26) {
+      attributes_ &= ~(1 << (n - 20));
     } else if (n == 39) {
       foreground_ = kOwn;
     } else if (n == 49) {
@@ -256,12 +271,63 @@ void VtScreen::put(std::string glyph) {
   }
   auto& row = cells_[row_ - 1];
   if (insert_) std::move_backward(row.begin() + (column_ - 1), row.end() - 1, row.end());
-  row[column_ - 1] = Cell{std::move(glyph), foreground_, background_};
+  row[column_ - 1] = Cell{std::move(glyph), foreground_, background_, attributes_};
   if (column_ < 80) {
     ++column_;
   } else if (autowrap_) {
     pending_wrap_ = true;
   }
+}
+
+namespace {
+constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // blue before red, as ANSI has red first
+}
+
+int ansi_foreground(int pc) { return pc < 0 ? VtScreen::kOwn : (pc < 8 ? 30 : 90) + kAnsiOfPc[pc & 7]; }
+int ansi_background(int pc) { return pc < 0 ? VtScreen::kOwn : (pc < 8 ? 40 : 100) + kAnsiOfPc[pc & 7]; }
+
+int pc_of_ansi(int ansi) {
+  if (ansi == VtScreen::kOwn) return -1;
+  const int bright = ansi >= 90 ? 8 : 0;
+  const int index = ansi % 10;  // 30-37, 40-47, 90-97 and 100-107 alike
+  for (int pc = 0; pc < 8; ++pc)
+    if (kAnsiOfPc[pc] == index) return bright + pc;
+  return -1;
+}
+
+bool looks_alike(const VtScreen::Cell& a, const VtScreen::Cell& b) {
+  if (a.glyph == " " && b.glyph == " " && a.attributes == 0 && b.attributes == 0) return a.background == b.background;
+  return a == b;
+}
+
+std::string described(const VtScreen::Cell& cell) {
+  return "\"" + cell.glyph + "\" " + std::to_string(cell.foreground) + " on " + std::to_string(cell.background) +
+         (cell.attributes != 0 ? " with attributes " + std::to_string(cell.attributes) : "");
+}
+
+std::string difference_in_look(const VtScreen& shown, const VtScreen& expected) {
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const VtScreen::Cell& cell = shown.cell(row, column);
+      const VtScreen::Cell& wanted = expected.cell(row, column);
+      if (!looks_alike(cell, wanted))
+        return "row " + std::to_string(row) + ", column " + std::to_string(column) + " shows " + described(cell) +
+               " for " + described(wanted);
+    }
+  }
+  const auto cursor = [](const VtScreen& vt) {
+    return std::to_string(vt.cursor_row()) + "," + std::to_string(vt.cursor_column()) +
+           (vt.wrap_pending() ? " waiting to wrap" : "");
+  };
+  if (cursor(shown) != cursor(expected)) return "the cursor is at " + cursor(shown) + " for " + cursor(expected);
+  if (shown.attributes() != expected.attributes())
+    return "the attributes in force are " + std::to_string(shown.attributes()) + " for " +
+           std::to_string(expected.attributes());
+  if (shown.foreground() != expected.foreground() || shown.background() != expected.background())
+    return "the colours in force are " + std::to_string(shown.foreground()) + " on " +
+           std::to_string(shown.background()) + " for " + std::to_string(expected.foreground()) + " on " +
+           std::to_string(expected.background());
+  return "";
 }
 
 }  // namespace karvent

@@ -6,9 +6,14 @@
 //
 // Like xterm it has a normal and an alternate screen (ESC [ ? 1049 h and l):
 // entering the alternate one keeps the cursor and blanks that screen;
-// leaving it shows the normal screen as it was and puts the cursor and the
-// colours back as they were on entering. Either is ignored where it would
+// leaving it shows the normal screen as it was and puts the cursor, the
+// colours and the attributes back as they were on entering. Either is ignored where it would
 // change nothing.
+//
+// The SGR attributes 1 to 9 (bold, faint, italic, underline, blink, reverse,
+// hidden, crossed out) are kept with the colours, in force and in each cell
+// written; 0 resets them all, 22 to 29 one by one. A clear blanks cells in
+// the background in force, without attributes.
 //
 // It also keeps the modes a program may set and the console must put back:
 // cursor keys (ESC [ ? 1), origin mode (? 6), autowrap (? 7), the cursor
@@ -23,6 +28,7 @@
 #pragma once
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +43,7 @@ class VtScreen {
     std::string glyph = " ";  // one UTF-8 character
     int foreground = kOwn;    // ANSI numbers: 30-37, 90-97
     int background = kOwn;    // 40-47, 100-107
+    int attributes = 0;       // bit n for SGR n: 1 bold to 9 crossed out (7 reverse)
     bool operator==(const Cell&) const = default;
   };
 
@@ -54,6 +61,7 @@ class VtScreen {
   bool wrap_pending() const { return pending_wrap_; }
   int foreground() const { return foreground_; }
   int background() const { return background_; }
+  int attributes() const { return attributes_; }  // as Cell::attributes
   int scroll_top() const { return top_; }
   int scroll_bottom() const { return bottom_; }
   bool on_alternate_screen() const { return alternate_; }
@@ -88,6 +96,7 @@ class VtScreen {
   int normal_column_ = 1;
   int normal_foreground_ = kOwn;
   int normal_background_ = kOwn;
+  int normal_attributes_ = 0;
   int row_ = 1;
   int column_ = 1;
   bool pending_wrap_ = false;
@@ -106,7 +115,28 @@ class VtScreen {
   int bottom_ = 25;
   int foreground_ = kOwn;
   int background_ = kOwn;
+  int attributes_ = 0;
   std::vector<std::string> unknown_;
 };
+
+// "x" 93 on 44, for a test's message.
+std::string described(const VtScreen::Cell& cell);
+inline void PrintTo(const VtScreen::Cell& cell, std::ostream* out) { *out << described(cell); }
+
+// A PC palette colour (0 to 15) as VtScreen holds it: its ANSI number, or
+// VtScreen::kOwn for the terminal's own (-1); and back.
+int ansi_foreground(int pc);
+int ansi_background(int pc);
+int pc_of_ansi(int ansi);
+
+// A cell as a person sees it: a blank without attributes shows only its
+// background, whatever its foreground.
+bool looks_alike(const VtScreen::Cell& a, const VtScreen::Cell& b);
+
+// Empty where `shown` looks as `expected` does: every cell alike, the
+// cursor in the same place (a pending wrap included) and the same colours
+// in force for what comes next; otherwise the first difference, for a
+// test's message.
+std::string difference_in_look(const VtScreen& shown, const VtScreen& expected);
 
 }  // namespace karvent
