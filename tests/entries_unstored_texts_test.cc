@@ -525,10 +525,14 @@ TEST_P(FailedExtract, AsksWheneverTheArchiveMayHoldTheText) {
   edit_entry(program);
   const std::string question = "   Extracting 12 failed. Edit an empty text instead? Y/N? ";
   EXPECT_EQ(screen.row_text(21).substr(0, question.size()) == question, c.asked) << screen.row_text(21);
+  // Another archiver's member is kept by its own extract, in a private folder.
+  Commands run = c.archive == Archive::kAnotherArchivers ? Commands{"unzip -o -qq ../data/KARDATA 12"} : Commands{};
   if (c.editor_runs) {
-    EXPECT_EQ(shell.commands, kEdit12);
+    run.insert(run.end(), kEdit12.begin(), kEdit12.end());
+    EXPECT_EQ(shell.commands, run);
   } else {
-    EXPECT_EQ(shell.commands, (Commands{kExtract12}));
+    run.push_back(kExtract12);
+    EXPECT_EQ(shell.commands, run);
     EXPECT_PRED_FORMAT2(SameIndex, index_before, index_bytes());
     EXPECT_FALSE(fs::exists("12"));
   }

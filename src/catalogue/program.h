@@ -54,6 +54,12 @@ struct Program {
   std::vector<std::string> pending_journals;
   // Extract warnings already named in this run: data directory, "\n", entry.
   std::set<std::string> extract_warnings_given;
+  // Every text a store replaces is kept first (entries/kept_versions.h);
+  // false only to measure what that costs.
+  bool keep_versions = true;
+  // Said once a run: the extract that keeps versions with another archiver
+  // would be longer than a command line may be.
+  bool told_extract_too_long_for_versions = false;
   // Called at every point of a command's transaction; tests end the
   // process there, as a kill would.
   std::function<void(std::string_view)> on_transaction_step;

@@ -8,6 +8,7 @@
 
 #include "catalogue/program.h"
 #include "entries/journal_replay.h"
+#include "entries/kept_versions.h"
 #include "entries/member_checks.h"
 #include "entries/sequence_failures.h"
 #include "entries/shell_forms.h"
@@ -205,6 +206,14 @@ void copy_or_move_entry(Program& program, CopyKind kind) {
       refused_for_duplicated_member(program, both) || !clear_the_way(program, both)) {
     return;
   }
+  // The target's member is replaced, and M blanks the source's.
+  std::optional<KeptVersion> kept_target;
+  std::optional<KeptVersion> kept_source;
+  if (!keep_version(program, numbers->target, kept_target) ||
+      (kind == CopyKind::kMove && !keep_version(program, numbers->source, kept_source))) {
+    take_back_where_unchanged(program, kept_target);
+    return;
+  }
   Transaction transaction(program, std::string(kind == CopyKind::kCopy ? "C " : "M ") +
                                        std::to_string(numbers->source) + " " + std::to_string(numbers->target));
   // The target takes the source's description byte for byte, blanks and all.
@@ -221,6 +230,8 @@ void copy_or_move_entry(Program& program, CopyKind kind) {
                                              ? run_copy_sequence(program, transaction, steps, *numbers)
                                              : run_move_sequence(program, transaction, steps, *numbers);
   transaction.finish();
+  take_back_where_unchanged(program, kept_target);
+  take_back_where_unchanged(program, kept_source);
   report_failure(program, failure);
 }
 

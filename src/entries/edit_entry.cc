@@ -9,6 +9,7 @@
 #include "entries/entry_commands.h"
 #include "entries/entry_number_prompt.h"
 #include "entries/journal_replay.h"
+#include "entries/kept_versions.h"
 #include "entries/member_checks.h"
 #include "entries/parked_text_question.h"
 #include "entries/parked_texts.h"
@@ -131,19 +132,9 @@ EditSteps plan_steps(Transaction& transaction, int n, const EditForms& forms, bo
   return steps;
 }
 
-}  // namespace
-
-void edit_entry(Program& program) {
-  const std::optional<int> number = ask_file_number(program);
-  if (!number) return;
-  const int n = *number;
-  // Checked before any question, so that nothing is asked for an edit that
-  // could not run.
-  const EditForms forms = edit_forms(program, n);
-  if (!forms_fit(program, forms.in_order()) || refused_for_pending_journal(program, {n})) return;
-  Start start;
-  start.parked = offer_parked_text(program, n);
-  if (refused_for_duplicated_member(program, {n}) || !clear_the_way(program, {n})) return;
+// The edit itself, once the text it will replace is kept.
+void describe_and_edit(Program& program, int n, const EditForms& forms, Start& start) {
+  if (!clear_the_way(program, {n})) return;
   const IndexRecord record = program.index.read_record(n);
   std::optional<IndexRecord> described;
   if (waits_for_a_description(record)) {
@@ -162,6 +153,27 @@ void edit_entry(Program& program) {
   const std::optional<Problem> failure = run_edit_sequence(program, n, transaction, steps, start);
   transaction.finish();
   report_failure(program, failure);
+}
+
+}  // namespace
+
+void edit_entry(Program& program) {
+  const std::optional<int> number = ask_file_number(program);
+  if (!number) return;
+  const int n = *number;
+  // Checked before any question, so that nothing is asked for an edit that
+  // could not run.
+  const EditForms forms = edit_forms(program, n);
+  if (!forms_fit(program, forms.in_order()) || refused_for_pending_journal(program, {n})) return;
+  Start start;
+  start.parked = offer_parked_text(program, n);
+  if (refused_for_duplicated_member(program, {n})) return;
+  // The stored text is kept before anything can replace it, whichever text
+  // is edited; where nothing replaced it in the end, the version goes.
+  std::optional<KeptVersion> kept;
+  if (!keep_version(program, n, kept)) return;
+  describe_and_edit(program, n, forms, start);
+  take_back_where_unchanged(program, kept);
 }
 
 }  // namespace karvent

@@ -8,6 +8,7 @@
 #include "entries/description_dialogue.h"
 #include "entries/entry_commands.h"
 #include "entries/journal_replay.h"
+#include "entries/kept_versions.h"
 #include "entries/member_checks.h"
 #include "entries/parked_texts.h"
 #include "entries/sequence_failures.h"
@@ -103,6 +104,8 @@ void import_file(Program& program) {
     show_message(program, kDescriptionTooLong);
     return;
   }
+  std::optional<KeptVersion> kept;
+  if (!keep_version(program, *number, kept)) return;
   Transaction transaction(program, "I " + std::to_string(*number));
   transaction.will_write(*number, IndexRecord::of('Y', description));
   transaction.will_make(*number, CopyOrigin::kImported);
@@ -115,6 +118,7 @@ void import_file(Program& program) {
   show_working_notice(program, WorkingNotice::kB);
   const std::optional<Problem> failure = run_import_sequence(program, *number, transaction, steps);
   transaction.finish();
+  take_back_where_unchanged(program, kept);
   report_failure(program, failure);
 }
 

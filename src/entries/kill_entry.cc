@@ -7,6 +7,7 @@
 #include "catalogue/program.h"
 #include "entries/entry_commands.h"
 #include "entries/journal_replay.h"
+#include "entries/kept_versions.h"
 #include "entries/member_checks.h"
 #include "entries/sequence_failures.h"
 #include "entries/shell_forms.h"
@@ -86,6 +87,8 @@ void kill_entry(Program& program) {
     return;
   }
   if (!kill_confirmed(program, record.description())) return;
+  std::optional<KeptVersion> kept;
+  if (!keep_version(program, *number, kept)) return;
   Transaction transaction(program, "K " + std::to_string(*number));
   transaction.will_write(*number, IndexRecord::not_used());
   transaction.will_make(*number, CopyOrigin::kCopied);
@@ -98,6 +101,7 @@ void kill_entry(Program& program) {
   show_working_notice(program, WorkingNotice::kA);
   const std::optional<Problem> failure = run_kill_sequence(*number, transaction, steps);
   transaction.finish();
+  take_back_where_unchanged(program, kept);
   report_failure(program, failure);
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/cp437.h"
 #include "catalogue/program.h"
+#include "entries/kept_versions.h"
 #include "entries/sequence_failures.h"
 #include "entries/unstored_texts.h"
 #include "screen/prompts.h"
@@ -24,6 +25,8 @@ bool refused_for_duplicated_member(Program& program, std::initializer_list<int> 
   for (const int n : numbers) {
     const std::optional<MemberFacts> facts = members->member(n);
     if (!facts || facts->copies < 2) continue;
+    // Whatever way out the user takes, neither text can be lost by it.
+    keep_every_member_named(program, n);
     const std::string archive = data_archive_file(program.current_data_directory).value_or("the archive");
     show_message(program, with_path("   ", utf8_to_cp437(archive),
                                     " holds " + std::to_string(n) + " twice; the README says what to do."));

@@ -219,20 +219,26 @@ std::optional<Problem> TextArchive::read_member(zip_uint64_t index) {
   return cause;
 }
 
+std::optional<Problem> TextArchive::copy_member(zip_uint64_t index,
+                                                const std::function<void(std::string_view)>& take) {
+  const OpenMember file = open_member(zip_, index);
+  if (!file) return Problem{archive_cause()};
+  std::string piece(kPieceSize, '\0');
+  for (;;) {
+    const zip_int64_t got = library().fread(file.get(), piece.data(), piece.size());
+    if (got < 0) return Problem{cause_of(library().file_get_error(file.get()))};
+    if (got == 0) return std::nullopt;
+    take(std::string_view(piece.data(), static_cast<size_t>(got)));
+  }
+}
+
 bool TextArchive::copy_text(int number, const std::function<void(std::string_view)>& take) {
   const std::vector<ArchiveMember> texts = last_texts();
   const auto member =
       std::find_if(texts.begin(), texts.end(), [number](const ArchiveMember& m) { return m.number == number; });
   if (member == texts.end()) return false;
-  const OpenMember file = open_member(zip_, member->index);
-  if (!file) throw_damaged(number, archive_cause());
-  std::string piece(kPieceSize, '\0');
-  for (;;) {
-    const zip_int64_t got = library().fread(file.get(), piece.data(), piece.size());
-    if (got < 0) throw_damaged(number, cause_of(library().file_get_error(file.get())));
-    if (got == 0) return true;
-    take(std::string_view(piece.data(), static_cast<size_t>(got)));
-  }
+  if (const std::optional<Problem> damaged = copy_member(member->index, take)) throw_damaged(number, damaged->text);
+  return true;
 }
 
 // The archive's own error, cleared for the next member.

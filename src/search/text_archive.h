@@ -67,6 +67,10 @@ class TextArchive {
   void read_texts(const std::function<bool(int)>& wanted, const std::function<void(int, std::string_view)>& take,
                   std::vector<SkippedText>& skipped);
 
+  // The member at `index` (its place, from members()) in pieces, as stored,
+  // to `take`; where it is damaged, the problem says why.
+  std::optional<Problem> copy_member(std::uint64_t index, const std::function<void(std::string_view)>& take);
+
   // Member `number` in pieces, as stored, to `take`: the last of that
   // name, as the extract gives it. False where the archive holds none (or
   // only a link); a damaged one throws FatalError once its cause is known.

@@ -55,12 +55,13 @@ expect_members() {
   [ "$actual" = "$* " ] || fail "the archive holds members [$actual], expected [$* ]"
 }
 
-# No working copy (12, 12.*, ...) and no archiver scratch file left behind.
+# No working copy (12, 12.*, ...) and no archiver scratch file left behind;
+# the versions of the texts replaced are the catalogue's own.
 expect_no_leftovers() {
   local files data_files
   files=$(ls -A "$CAT" | tr '\n' ' ')
   [ "$files" = "KARVENT.CFG KARVENT.LCK data two " ] || fail "the working directory holds [$files]"
-  data_files=$(ls -A "$CAT/data" | tr '\n' ' ')
+  data_files=$(ls -A "$CAT/data" | grep -vx VERSIONS | tr '\n' ' ')
   [ "$data_files" = "${1:-KARDATA.zip KARVENT.KEY KILL.FIL} " ] || fail "data/ holds [$data_files]"
 }
 

@@ -84,7 +84,10 @@ TEST_F(DosCopy, EditKillAndImportKeepOneArchive) {
           .exit_status,
       0)
       << catalogue.output();
-  EXPECT_EQ(notes_files(), kOwnFiles);
+  // K blanked 2: its text is kept as a version (E left 1 as it was).
+  Names with_versions = kOwnFiles;
+  with_versions.insert("VERSIONS");
+  EXPECT_EQ(notes_files(), with_versions);
   EXPECT_EQ(members(), "1\n2\n5\n");
   EXPECT_EQ(member("2"), "---\r\n") << "K did not copy the kill file that is there";
   EXPECT_EQ(member("5"), "imported\r\n");

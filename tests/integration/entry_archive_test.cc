@@ -161,7 +161,8 @@ class ArchiveCatalogue : public ::testing::Test {
       names.insert(item.path().filename().string());
     }
     if (data_directory_.empty()) {
-      for (const char* own : {"KARVENT.KEY", "KILL.FIL", "KARDATA.zip"}) names.erase(own);
+      // The versions of replaced texts are the catalogue's own, beside them.
+      for (const char* own : {"KARVENT.KEY", "KILL.FIL", "KARDATA.zip", "VERSIONS"}) names.erase(own);
     } else {
       names.erase(std::filesystem::path(data_directory_).begin()->string());
     }

@@ -244,11 +244,13 @@ TEST_F(FromDos, TheConvertedCatalogueShowsEveryEntryAndTextAsUtf8) {
 TEST_F(FromDos, EditingAnOldEntryStoresIntoTheOneArchiveThatIsThere) {
   ASSERT_EQ(dos.from_dos().exit_status, 0) << dos.err();
   ASSERT_EQ(dos.catalogue({"n", "e", "1", "dir", "2", "e", "1", "q"}).exit_status, 0) << dos.out();
-  EXPECT_EQ(dos.names_in("notes"), (Names{"KARDATA.ZIP", "karvent.key", "kill.fil"}));
+  // Each edit kept the text it replaced, in VERSIONS/ beside the archive.
+  EXPECT_EQ(dos.names_in("notes"), (Names{"KARDATA.ZIP", "VERSIONS", "karvent.key", "kill.fil"}));
   EXPECT_EQ(dos.members("notes/KARDATA.ZIP"),
             (Members{{"1", kCrepesUtf8 + "edited\r\n"}, {"2", kMuesliUtf8}, {"3", kPlain}, {"4", kAlreadyUtf8}}));
   EXPECT_EQ(dos.names_in(""),
-            (Names{"Recipes", "from-dos-backup", "kardata.zip", "karvent.cfg", "karvent.key", "kill.fil", "notes"}));
+            (Names{"Recipes", "VERSIONS", "from-dos-backup", "kardata.zip", "karvent.cfg", "karvent.key", "kill.fil",
+                   "notes"}));
   EXPECT_EQ(dos.members("kardata.zip"), (Members{{"1", kBruleeUtf8 + "edited\r\n"}}));
 }
 

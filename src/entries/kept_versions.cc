@@ -1,0 +1,226 @@
+// SPDX-License-Identifier: MIT
+#include "entries/kept_versions.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <system_error>
+#include <vector>
+
+#include "base/cp437.h"
+#include "base/durable_files.h"
+#include "base/file_descriptor.h"
+#include "base/files.h"
+#include "base/own_files.h"
+#include "base/problem.h"
+#include "base/whole_files.h"
+#include "catalogue/program.h"
+#include "entries/shell_forms.h"
+#include "entries/versions_folder.h"
+#include "screen/prompts.h"
+#include "search/archive_members.h"
+#include "search/text_archive.h"
+
+namespace karvent {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kPrivateFolderStem = ".karvent-look-";
+
+std::string utf8(std::string_view cp437) { return cp437_to_utf8(cp437); }
+
+std::string why_not_written(int err) {
+  if (err == ENOSPC || err == EDQUOT) return "disk full";
+  return std::strerror(err);
+}
+
+// The folder, made where missing, with its closing "/" (code page 437).
+std::optional<Problem> make_folder(const std::string& folder) {
+  const std::string path = utf8(folder.substr(0, folder.size() - 1));
+  if (::mkdir(path.c_str(), 0777) == 0) {
+    sync_directory(folder_of(path));
+    return std::nullopt;
+  }
+  if (errno == EEXIST) return std::nullopt;
+  return Problem{why_not_written(errno)};
+}
+
+// The newest version of the folder, where there is one, is `sum`.
+bool same_as_newest(const std::string& folder, const TextSum& sum) {
+  const std::vector<std::string> names = version_names(folder);
+  if (names.empty()) return false;
+  const std::string newest = utf8(folder + names.back());
+  struct stat info;
+  if (::stat(newest.c_str(), &info) != 0 || static_cast<std::uint64_t>(info.st_size) != sum.size) return false;
+  return file_sum(newest) == sum;
+}
+
+// Writes a new version of entry n's folder with what `fill` gives, under a
+// temporary name, synced, renamed into place under the next name, the
+// folder synced. The path, or why it could not be written.
+struct Written {
+  std::string path;
+  std::optional<Problem> problem;
+};
+
+Written write_version(std::string_view data_directory, int n,
+                      const std::function<std::optional<Problem>(const std::function<bool(std::string_view)>&)>& fill) {
+  if (std::optional<Problem> problem = make_folder(versions_top_folder(data_directory))) return {"", problem};
+  const std::string folder = versions_folder(data_directory, n);
+  if (std::optional<Problem> problem = make_folder(folder)) return {"", problem};
+  std::string temporary = utf8(folder) + ".karvent-new-XXXXXX";
+  FileDescriptor fd(::mkstemp(temporary.data()));
+  if (!fd.valid()) return {"", Problem{why_not_written(errno)}};
+  ::fchmod(fd.get(), 0644);
+  int write_error = 0;
+  std::optional<Problem> problem = fill([&](std::string_view piece) {
+    if (write_error == 0 && !write_all(fd.get(), piece)) write_error = errno;
+    return write_error == 0;
+  });
+  if (!problem && write_error != 0) problem = Problem{why_not_written(write_error)};
+  if (!problem && (::fsync(fd.get()) != 0 || fd.close() != 0)) problem = Problem{why_not_written(errno)};
+  const std::string path = folder + next_version_name(version_names(folder), std::time(nullptr));
+  if (!problem && ::rename(temporary.c_str(), utf8(path).c_str()) != 0) problem = Problem{why_not_written(errno)};
+  if (problem) {
+    ::unlink(temporary.c_str());
+    return {"", problem};
+  }
+  sync_directory(utf8(folder.substr(0, folder.size() - 1)));
+  return {path, std::nullopt};
+}
+
+// The kill file's text, which K and M leave in a member, is no text to keep.
+bool is_the_blank(std::string_view data_directory, const TextSum& sum) {
+  return file_sum(utf8(own_file_path(data_directory, kKillFileName))) == sum;
+}
+
+// Member `member` of a zip archive read in place.
+Written keep_zip_member(std::string_view data_directory, TextArchive& archive, const ArchiveMember& member,
+                        std::optional<KeptVersion>& kept) {
+  const TextSum sum{member.crc, member.size};
+  if (member.sum_known &&
+      (is_the_blank(data_directory, sum) || same_as_newest(versions_folder(data_directory, member.number), sum))) {
+    return {};
+  }
+  std::optional<Problem> damaged;
+  Written written = write_version(data_directory, member.number, [&](const std::function<bool(std::string_view)>& put) {
+    damaged = archive.copy_member(member.index, [&put](std::string_view piece) { put(piece); });
+    if (damaged) return std::optional<Problem>(Problem{"damaged member"});
+    return std::optional<Problem>();
+  });
+  if (!written.problem && !written.path.empty()) {
+    kept = KeptVersion{member.number, written.path, file_sum(utf8(written.path)).value_or(sum)};
+  }
+  return written;
+}
+
+void remove_folder(const std::string& folder) {
+  std::error_code error;
+  fs::remove_all(folder, error);
+  if (error) throw_for_file(error.value(), "remove", folder);
+}
+
+// What the configured extract makes of member n in a private folder of the
+// working directory, the archive named as seen from there.
+Written keep_by_extract(Program& program, int n, std::optional<KeptVersion>& kept) {
+  const std::string& archive = program.data_archive_path;
+  const std::string seen = archive.starts_with('/') ? archive : "../" + archive;
+  const std::string text = extract_form_of(program.extract_command(), seen, n);
+  if (text.size() > kLongestCommandText) {
+    if (!program.told_extract_too_long_for_versions) {
+      program.told_extract_too_long_for_versions = true;
+      show_message(program, "   The line that keeps versions would be longer than 124 characters.");
+    }
+    return {"", Problem{"line too long"}};
+  }
+  std::string folder = "./" + std::string(kPrivateFolderStem) + "XXXXXX";
+  if (::mkdtemp(folder.data()) == nullptr) return {"", Problem{why_not_written(errno)}};
+  run_shell_in(program, utf8_to_cp437(folder), text);
+  const std::string made = folder + "/" + std::to_string(n);
+  struct stat info;
+  Written written;
+  if (::lstat(made.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    const std::optional<TextSum> sum = file_sum(made);
+    if (!sum) {
+      written.problem = Problem{"cannot read it"};
+    } else if (!is_the_blank(program.current_data_directory, *sum) &&
+               !same_as_newest(versions_folder(program.current_data_directory, n), *sum)) {
+      written = write_version(program.current_data_directory, n, [&](const std::function<bool(std::string_view)>& put) {
+        FileDescriptor source(::open(made.c_str(), O_RDONLY | O_CLOEXEC));
+        char buffer[65536];
+        for (;;) {
+          const ssize_t got = ::read(source.get(), buffer, sizeof buffer);
+          if (got < 0 && errno == EINTR) continue;
+          if (got < 0) return std::optional<Problem>(Problem{"cannot read it"});
+          if (got == 0 || !put(std::string_view(buffer, static_cast<size_t>(got)))) return std::optional<Problem>();
+        }
+      });
+      if (!written.problem) kept = KeptVersion{n, written.path, *sum};
+    }
+  }
+  remove_folder(folder);
+  return written;
+}
+
+// The member of n the extract gives: the last of that name, where it is a text.
+std::optional<ArchiveMember> last_member_named(TextArchive& archive, int n) {
+  std::optional<ArchiveMember> last;
+  for (const ArchiveMember& member : archive.members()) {
+    if (member.number == n) last = member;
+  }
+  if (last && last->link) return std::nullopt;
+  return last;
+}
+
+}  // namespace
+
+bool keep_version(Program& program, int n, std::optional<KeptVersion>& kept) {
+  kept.reset();
+  if (!program.keep_versions) return true;
+  const std::optional<std::string> archive_file = data_archive_file(program.current_data_directory);
+  if (!archive_file) return true;  // no archive yet: no member to keep
+  Written written;
+  TextArchive archive;
+  if (!archive.open(*archive_file)) {
+    const std::optional<ArchiveMember> member = last_member_named(archive, n);
+    if (!member) return true;
+    written = keep_zip_member(program.current_data_directory, archive, *member, kept);
+  } else {
+    written = keep_by_extract(program, n, kept);
+  }
+  if (!written.problem) return true;
+  return is_yes(ask_on_message_line(program, "No version of " + std::to_string(n) + " can be kept (" +
+                                                 written.problem->text + "). Replace it anyway? Y/N"));
+}
+
+void keep_every_member_named(Program& program, int n) {
+  const std::optional<std::string> archive_file = data_archive_file(program.current_data_directory);
+  TextArchive archive;
+  if (!archive_file || archive.open(*archive_file)) return;
+  for (const ArchiveMember& member : archive.members()) {
+    if (member.number != n || member.link) continue;
+    std::optional<KeptVersion> kept;
+    keep_zip_member(program.current_data_directory, archive, member, kept);
+  }
+}
+
+void take_back_where_unchanged(Program& program, const std::optional<KeptVersion>& kept) {
+  if (!kept) return;
+  const std::optional<ArchiveMembers> members = ArchiveMembers::of(program.current_data_directory);
+  if (!members) return;  // another archiver's: it stays
+  const std::optional<MemberFacts> member = members->member(kept->n);
+  if (!member || member->sum != kept->sum) return;
+  const std::string path = utf8(kept->path);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw_for_file(errno, "remove", path);
+  sync_directory(folder_of(path));
+}
+
+}  // namespace karvent
