@@ -230,6 +230,43 @@ TEST_F(KeptVersions, AnotherArchiversMemberIsKeptAsItsExtractGivesIt) {
   EXPECT_FALSE(fs::exists(shell.directories.front()));
 }
 
+// E extracts the member itself: the version is kept from its working
+// copy, with no second extract.
+TEST_F(KeptVersions, AnotherArchiversMemberEditedIsKeptFromTheWorkingCopy) {
+  fs::remove("data/KARDATA.zip");
+  write_file("data/KARDATA.7z", "7z archive");
+  shell.effect = [this](const std::string& text) {
+    if (text == "unzip -o -qq data/KARDATA 5") write_file("5", "roses from 7z\n");
+    if (text == "editor  5") write_file("5", read_file("5") + typed);
+  };
+  type({"5"});
+  edit_entry(program);
+  EXPECT_EQ(versions_of(5), (std::vector<std::string>{"roses from 7z\n"}));
+  EXPECT_EQ(std::count(shell.commands.begin(), shell.commands.end(), "unzip -o -qq data/KARDATA 5"), 1);
+  EXPECT_TRUE(std::none_of(shell.directories.begin(), shell.directories.end(),
+                           [](const std::string& folder) { return !folder.empty(); }));
+}
+
+// Its extract that gives nothing for an active entry has failed: the
+// store would replace a text of which no version is kept, so it asks.
+// For an inactive one (after SET) an extract that gives nothing is no loss.
+TEST_F(KeptVersions, AnotherArchiversExtractThatGivesNothingAsksForAnActiveEntry) {
+  fs::remove("data/KARDATA.zip");
+  write_file("data/KARDATA.7z", "7z archive");
+  shell.effect_in = [](const std::string&, const std::string&) { return 11; };
+  type({"5", "y", "N"});
+  kill_entry(program);
+  EXPECT_EQ(screen.replies_left(), 0u) << "the question was not asked";
+  EXPECT_EQ(screen.row_trimmed(21), "No version of 5 can be kept (extract failed). Replace it anyway? Y/N? N");
+  EXPECT_EQ(record_bytes(5), record('Y', "Roses"));
+
+  write_file("in.txt", "imported\n");
+  type({"in.txt", "40", "Imported"});
+  import_file(program);
+  EXPECT_EQ(screen.replies_left(), 0u);
+  EXPECT_EQ(record_bytes(40), record('Y', "Imported"));
+}
+
 // A name held twice: each member of it is kept, by its place, before the
 // command is refused.
 TEST_F(KeptVersions, EachMemberOfANameHeldTwiceIsKept) {

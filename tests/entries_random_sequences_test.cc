@@ -28,6 +28,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/data_directory_switch.h"
@@ -139,6 +141,33 @@ class FakeTools : public ShellRunner {
   std::string log_;
 };
 
+// The screen of a step's command, which notes where the user let a store
+// replace a text of which no version could be kept, or that could not be
+// extracted to be edited.
+class AnsweringScreen : public ScreenModel {
+ public:
+  static constexpr std::pair<std::string_view, std::string_view> kLettingGo[] = {
+      {"No version of ", "Replace it anyway?"}, {"Extracting ", "Edit an empty text instead?"}};
+
+  explicit AnsweringScreen(std::string notes) : notes_(std::move(notes)) {}
+
+  std::string read_line() override {
+    const std::string reply = ScreenModel::read_line();
+    const std::string question = row_trimmed(21);
+    if (reply != "Y" && reply != "y") return reply;
+    for (const auto& [before, after] : kLettingGo) {
+      const size_t at = question.find(before);
+      if (at != std::string::npos && question.find(after) != std::string::npos) {
+        std::ofstream(notes_, std::ios::app) << std::stoi(question.substr(at + before.size())) << "\n";
+      }
+    }
+    return reply;
+  }
+
+ private:
+  std::string notes_;
+};
+
 // Every text the catalogue may hold, where it lies now.
 struct World {
   std::map<int, std::string> members;  // entry -> text
@@ -151,6 +180,7 @@ class RandomSequences : public ::testing::TestWithParam<int> {
   void SetUp() override {
     work_.enter();
     log_ = (io_.path() / "produced").string();
+    notes_ = (io_.path() / "replaced unkept").string();
   }
 
   // A catalogue of two texts and two entries not used.
@@ -203,6 +233,15 @@ class RandomSequences : public ::testing::TestWithParam<int> {
       if (member == text) return true;
     }
     return false;
+  }
+
+  // The entries whose text the user let a store replace, unkept, in this step.
+  std::set<int> replaced_unkept() {
+    std::set<int> entries;
+    std::ifstream in(notes_);
+    for (int n = 0; in >> n;) entries.insert(n);
+    fs::remove(notes_);
+    return entries;
   }
 
   // The texts the editor left in this step, taken from its log.
@@ -264,10 +303,12 @@ class RandomSequences : public ::testing::TestWithParam<int> {
     // a message's Enter) gets one of the answers a user gives.
     const char* answers[] = {"Y", "N", "D", "", "y", "Notes"};
     for (int k = 0; k < 12; ++k) replies.push_back(answers[random() % 6]);
+    step_ = "command " + std::to_string(which) + ", answers";
+    for (const std::string& reply : replies) step_ += " '" + reply + "'";
     const pid_t child = ::fork();
     if (child == 0) {
       std::mt19937 child_random(child_seed);
-      ScreenModel screen;
+      AnsweringScreen screen(notes_);
       FakeTools tools(child_random, log_);
       Program program{screen, tools};
       configure(program);
@@ -305,10 +346,12 @@ class RandomSequences : public ::testing::TestWithParam<int> {
   }
 
   // Every text held before the step and every text typed in it is held
-  // after it, but where the user's own store replaced it, or a kill blanked
-  // it: the member of its entry changed, or a text typed from it (a parked
-  // text edited and stored) is held.
-  void expect_sound(const World& before, const World& after, const std::vector<std::string>& typed) {
+  // after it: a text the user's own store replaced, or a kill blanked, was
+  // kept as a version first. Only a parked text edited and stored may
+  // vanish, as the start of the text typed from it, and a member the user
+  // let go when no version of it could be kept.
+  void expect_sound(const World& before, const World& after, const std::vector<std::string>& typed,
+                    const std::set<int>& let_go) {
     for (const auto& name : {"KARVENT.JNL", "KARVENT-P1.JNL", "1", "2", "3", "4"}) {
       EXPECT_FALSE(fs::exists(name)) << name << " was left";
     }
@@ -322,16 +365,14 @@ class RandomSequences : public ::testing::TestWithParam<int> {
     EXPECT_EQ(after.kept.count(kBlank), 0u) << "a blank was kept as a text";
     for (const std::string& text : typed) EXPECT_TRUE(holds(after, text)) << "a typed text was lost: " << text;
     std::vector<std::string> held(before.kept.begin(), before.kept.end());
-    for (const auto& [n, member] : before.members) held.push_back(member);
+    for (const auto& [n, member] : before.members) {
+      if (let_go.count(n) == 0) held.push_back(member);
+    }
     for (const std::string& text : held) {
       if (text == kBlank || holds(after, text)) continue;
-      bool replaced =
+      const bool edited_on =
           std::any_of(typed.begin(), typed.end(), [&](const std::string& t) { return t.starts_with(text); });
-      for (const auto& [n, member] : before.members) {
-        const auto now = after.members.find(n);
-        if (member == text && now != after.members.end() && now->second != text) replaced = true;
-      }
-      EXPECT_TRUE(replaced) << "a text was lost: " << text;
+      EXPECT_TRUE(edited_on) << "a text was lost: " << text;
     }
   }
 
@@ -342,14 +383,17 @@ class RandomSequences : public ::testing::TestWithParam<int> {
     for (int step = 0; step < kCommandsEach && !HasFailure(); ++step) {
       const World before = look();
       run_one(random);
+      SCOPED_TRACE("step " + std::to_string(step) + ": " + step_);
       restart();
-      expect_sound(before, look(), produced());
+      expect_sound(before, look(), produced(), replaced_unkept());
     }
   }
 
   TempDir work_;
   TempDir io_;
   std::string log_;
+  std::string notes_;  // the entries the user let a store replace unkept
+  std::string step_;   // the command and answers of the step, for a failure
 };
 
 TEST_P(RandomSequences, NeverLoseATextTheUserDidNotReplace) {

@@ -525,8 +525,7 @@ TEST_P(FailedExtract, AsksWheneverTheArchiveMayHoldTheText) {
   edit_entry(program);
   const std::string question = "   Extracting 12 failed. Edit an empty text instead? Y/N? ";
   EXPECT_EQ(screen.row_text(21).substr(0, question.size()) == question, c.asked) << screen.row_text(21);
-  // Another archiver's member is kept by its own extract, in a private folder.
-  Commands run = c.archive == Archive::kAnotherArchivers ? Commands{"unzip -o -qq ../data/KARDATA 12"} : Commands{};
+  Commands run;
   if (c.editor_runs) {
     run.insert(run.end(), kEdit12.begin(), kEdit12.end());
     EXPECT_EQ(shell.commands, run);

@@ -128,6 +128,36 @@ void remove_folder(const std::string& folder) {
   if (error) throw_for_file(error.value(), "remove", folder);
 }
 
+// The file `made`, where it is a text other than the blank and the newest
+// version, written as a new version of n.
+Written keep_file(Program& program, int n, const std::string& made, std::optional<KeptVersion>& kept) {
+  const std::optional<TextSum> sum = file_sum(made);
+  if (!sum) return {"", Problem{"cannot read it"}};
+  if (is_the_blank(program.current_data_directory, *sum) ||
+      same_as_newest(versions_folder(program.current_data_directory, n), *sum)) {
+    return {};
+  }
+  Written written =
+      write_version(program.current_data_directory, n, [&](const std::function<bool(std::string_view)>& put) {
+        FileDescriptor source(::open(made.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!source.valid()) return std::optional<Problem>(Problem{"cannot read it"});
+        char buffer[65536];
+        for (;;) {
+          const ssize_t got = ::read(source.get(), buffer, sizeof buffer);
+          if (got < 0 && errno == EINTR) continue;
+          if (got < 0) return std::optional<Problem>(Problem{"cannot read it"});
+          if (got == 0 || !put(std::string_view(buffer, static_cast<size_t>(got)))) return std::optional<Problem>();
+        }
+      });
+  if (!written.problem) kept = KeptVersion{n, written.path, *sum};
+  return written;
+}
+
+bool is_plain_file(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 // What the configured extract makes of member n in a private folder of the
 // working directory, the archive named as seen from there.
 Written keep_by_extract(Program& program, int n, std::optional<KeptVersion>& kept) {
@@ -145,29 +175,21 @@ Written keep_by_extract(Program& program, int n, std::optional<KeptVersion>& kep
   if (::mkdtemp(folder.data()) == nullptr) return {"", Problem{why_not_written(errno)}};
   run_shell_in(program, utf8_to_cp437(folder), text);
   const std::string made = folder + "/" + std::to_string(n);
-  struct stat info;
   Written written;
-  if (::lstat(made.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-    const std::optional<TextSum> sum = file_sum(made);
-    if (!sum) {
-      written.problem = Problem{"cannot read it"};
-    } else if (!is_the_blank(program.current_data_directory, *sum) &&
-               !same_as_newest(versions_folder(program.current_data_directory, n), *sum)) {
-      written = write_version(program.current_data_directory, n, [&](const std::function<bool(std::string_view)>& put) {
-        FileDescriptor source(::open(made.c_str(), O_RDONLY | O_CLOEXEC));
-        char buffer[65536];
-        for (;;) {
-          const ssize_t got = ::read(source.get(), buffer, sizeof buffer);
-          if (got < 0 && errno == EINTR) continue;
-          if (got < 0) return std::optional<Problem>(Problem{"cannot read it"});
-          if (got == 0 || !put(std::string_view(buffer, static_cast<size_t>(got)))) return std::optional<Problem>();
-        }
-      });
-      if (!written.problem) kept = KeptVersion{n, written.path, *sum};
-    }
+  if (is_plain_file(made)) {
+    written = keep_file(program, n, made, kept);
+  } else if (program.index.read_record(n).active()) {
+    // An active entry has a text in the archive: an extract that gives
+    // none has failed, and nothing says what the store would replace.
+    written.problem = Problem{"extract failed"};
   }
   remove_folder(folder);
   return written;
+}
+
+bool replace_anyway(Program& program, int n, const Problem& problem) {
+  return is_yes(ask_on_message_line(
+      program, "No version of " + std::to_string(n) + " can be kept (" + problem.text + "). Replace it anyway? Y/N"));
 }
 
 // The member of n the extract gives: the last of that name, where it is a text.
@@ -196,9 +218,25 @@ bool keep_version(Program& program, int n, std::optional<KeptVersion>& kept) {
   } else {
     written = keep_by_extract(program, n, kept);
   }
-  if (!written.problem) return true;
-  return is_yes(ask_on_message_line(program, "No version of " + std::to_string(n) + " can be kept (" +
-                                                 written.problem->text + "). Replace it anyway? Y/N"));
+  return !written.problem || replace_anyway(program, n, *written.problem);
+}
+
+void keep_version_if_possible(Program& program, int n, std::optional<KeptVersion>& kept) {
+  kept.reset();
+  if (program.keep_versions && data_archive_file(program.current_data_directory)) keep_by_extract(program, n, kept);
+}
+
+bool archive_read_in_place(const Program& program) {
+  const std::optional<std::string> archive_file = data_archive_file(program.current_data_directory);
+  TextArchive archive;
+  return !archive_file || !archive.open(*archive_file);
+}
+
+bool keep_version_of_copy(Program& program, int n, std::optional<KeptVersion>& kept) {
+  kept.reset();
+  if (!program.keep_versions) return true;
+  const Written written = keep_file(program, n, std::to_string(n), kept);
+  return !written.problem || replace_anyway(program, n, *written.problem);
 }
 
 void keep_every_member_named(Program& program, int n) {
