@@ -230,23 +230,6 @@ TEST_F(KeptVersions, AnotherArchiversMemberIsKeptAsItsExtractGivesIt) {
   EXPECT_FALSE(fs::exists(shell.directories.front()));
 }
 
-// E extracts the member itself: the version is kept from its working
-// copy, with no second extract.
-TEST_F(KeptVersions, AnotherArchiversMemberEditedIsKeptFromTheWorkingCopy) {
-  fs::remove("data/KARDATA.zip");
-  write_file("data/KARDATA.7z", "7z archive");
-  shell.effect = [this](const std::string& text) {
-    if (text == "unzip -o -qq data/KARDATA 5") write_file("5", "roses from 7z\n");
-    if (text == "editor  5") write_file("5", read_file("5") + typed);
-  };
-  type({"5"});
-  edit_entry(program);
-  EXPECT_EQ(versions_of(5), (std::vector<std::string>{"roses from 7z\n"}));
-  EXPECT_EQ(std::count(shell.commands.begin(), shell.commands.end(), "unzip -o -qq data/KARDATA 5"), 1);
-  EXPECT_TRUE(std::none_of(shell.directories.begin(), shell.directories.end(),
-                           [](const std::string& folder) { return !folder.empty(); }));
-}
-
 // Its extract that gives nothing for an active entry has failed: the
 // store would replace a text of which no version is kept, so it asks.
 // For an inactive one (after SET) an extract that gives nothing is no loss.

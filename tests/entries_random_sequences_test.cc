@@ -142,12 +142,11 @@ class FakeTools : public ShellRunner {
 };
 
 // The screen of a step's command, which notes where the user let a store
-// replace a text of which no version could be kept, or that could not be
-// extracted to be edited.
+// replace a text of which no version could be kept.
 class AnsweringScreen : public ScreenModel {
  public:
   static constexpr std::pair<std::string_view, std::string_view> kLettingGo[] = {
-      {"No version of ", "Replace it anyway?"}, {"Extracting ", "Edit an empty text instead?"}};
+      {"No version of ", "Replace it anyway?"}};
 
   explicit AnsweringScreen(std::string notes) : notes_(std::move(notes)) {}
 

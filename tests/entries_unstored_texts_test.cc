@@ -525,7 +525,8 @@ TEST_P(FailedExtract, AsksWheneverTheArchiveMayHoldTheText) {
   edit_entry(program);
   const std::string question = "   Extracting 12 failed. Edit an empty text instead? Y/N? ";
   EXPECT_EQ(screen.row_text(21).substr(0, question.size()) == question, c.asked) << screen.row_text(21);
-  Commands run;
+  // Another archiver's member is kept by its own extract, in a private folder.
+  Commands run = c.archive == Archive::kAnotherArchivers ? Commands{"unzip -o -qq ../data/KARDATA 12"} : Commands{};
   if (c.editor_runs) {
     run.insert(run.end(), kEdit12.begin(), kEdit12.end());
     EXPECT_EQ(shell.commands, run);
@@ -550,7 +551,7 @@ INSTANTIATE_TEST_SUITE_P(
             "NotUsedWithAMember", Archive::kWith12, 'N', "...... Not used", {"12", "Y", "Roses", "N"}, true, false},
         QuestionCase{"NeverWrittenWithAMember", Archive::kWith12, 0, "", {"12", "N"}, true, false},
         QuestionCase{
-            "AnotherArchiverCannotTell", Archive::kAnotherArchivers, 'Y', "Garden plan", {"12", "N"}, true, false},
+            "AnotherArchiverCannotTell", Archive::kAnotherArchivers, 'Y', "Garden plan", {"12", "Y", "N"}, true, false},
         QuestionCase{
             "NotUsedWithoutAMember", Archive::kWithout12, 'N', "...... Not used", {"12", "Y", "Roses"}, false, true},
         QuestionCase{"DescribedWithoutAMember", Archive::kWithout12, 'Y', "Garden plan", {"12"}, false, true},

@@ -62,9 +62,6 @@ std::optional<IndexRecord> describe_entry(Program& program, IndexRecord record) 
 struct Start {
   StartingPoint stored;              // the stored text it began as
   std::optional<ParkedText> parked;  // the parked text it began as
-  // Where the archive is not read in place, the version is kept from the
-  // working copy the extract makes.
-  std::optional<KeptVersion>* kept_from_working_copy = nullptr;
 };
 
 // The working copy made from the archive. False where E ends there (the
@@ -75,10 +72,6 @@ bool extract_for_editing(Program& program, int n, Transaction& transaction, cons
   if (!extract_gave_a_plain_file(program, n)) return false;
   if (extract_worked(program, status, n, true)) {
     start.stored = {true, file_sum(std::to_string(n))};
-    if (start.kept_from_working_copy && !keep_version_of_copy(program, n, *start.kept_from_working_copy)) {
-      remove_partial_working_copy(n);
-      return false;
-    }
     return true;
   }
   remove_partial_working_copy(n);
@@ -86,9 +79,7 @@ bool extract_for_editing(Program& program, int n, Transaction& transaction, cons
     start.stored = {true, std::nullopt};  // a new text: the archive holds none
     return true;
   }
-  if (!is_yes(ask_on_message_line(program, extract_failed_edit_empty(n)))) return false;
-  if (start.kept_from_working_copy) keep_version_if_possible(program, n, *start.kept_from_working_copy);
-  return true;
+  return is_yes(ask_on_message_line(program, extract_failed_edit_empty(n)));
 }
 
 ParkRecord failed_store_record(int n, const Start& start) {
@@ -180,11 +171,7 @@ void edit_entry(Program& program) {
   // The stored text is kept before anything can replace it, whichever text
   // is edited; where nothing replaced it in the end, the version goes.
   std::optional<KeptVersion> kept;
-  if (!start.parked && !archive_read_in_place(program)) {
-    start.kept_from_working_copy = &kept;
-  } else if (!keep_version(program, n, kept)) {
-    return;
-  }
+  if (!keep_version(program, n, kept)) return;
   describe_and_edit(program, n, forms, start);
   take_back_where_unchanged(program, kept);
 }

@@ -221,24 +221,6 @@ bool keep_version(Program& program, int n, std::optional<KeptVersion>& kept) {
   return !written.problem || replace_anyway(program, n, *written.problem);
 }
 
-void keep_version_if_possible(Program& program, int n, std::optional<KeptVersion>& kept) {
-  kept.reset();
-  if (program.keep_versions && data_archive_file(program.current_data_directory)) keep_by_extract(program, n, kept);
-}
-
-bool archive_read_in_place(const Program& program) {
-  const std::optional<std::string> archive_file = data_archive_file(program.current_data_directory);
-  TextArchive archive;
-  return !archive_file || !archive.open(*archive_file);
-}
-
-bool keep_version_of_copy(Program& program, int n, std::optional<KeptVersion>& kept) {
-  kept.reset();
-  if (!program.keep_versions) return true;
-  const Written written = keep_file(program, n, std::to_string(n), kept);
-  return !written.problem || replace_anyway(program, n, *written.problem);
-}
-
 void keep_every_member_named(Program& program, int n) {
   const std::optional<std::string> archive_file = data_archive_file(program.current_data_directory);
   TextArchive archive;

@@ -37,21 +37,6 @@ struct KeptVersion {
 // written.
 bool keep_version(Program& program, int n, std::optional<KeptVersion>& kept);
 
-// The archive is missing or a zip archive read in place. Where it is not,
-// a command that extracts the member itself before it replaces it (E)
-// keeps the version from its own working copy, with keep_version_of_copy,
-// rather than extracting it twice.
-bool archive_read_in_place(const Program& program);
-
-// Keeps the working copy n, just extracted, as the version of member n; asks
-// as keep_version does where it cannot be written.
-bool keep_version_of_copy(Program& program, int n, std::optional<KeptVersion>& kept);
-
-// Where the extract of E failed and the user edits an empty text instead,
-// one more try to keep member n by the extract, with nothing asked: the
-// user has already let the store replace it.
-void keep_version_if_possible(Program& program, int n, std::optional<KeptVersion>& kept);
-
 // Every member named n, by its place in the archive (a name held twice),
 // kept as versions; nothing asked where one cannot be.
 void keep_every_member_named(Program& program, int n);

@@ -87,6 +87,12 @@ case_a_damaged_archive() {
 
   start_and_edit_12
 
+  # Its text cannot be kept as a version either: asked first.
+  local version_question="No version of 12 can be kept (extract failed). Replace it anyway? Y/N?"
+  wait_for "$version_question"
+  expect_row 21 "$version_question"
+  type_line "y"
+
   local extract_question="   Extracting 12 failed. Edit an empty text instead? Y/N?"
   wait_for "$extract_question"
   sleep 1

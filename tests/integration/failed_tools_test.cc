@@ -139,13 +139,13 @@ TEST_F(FailedTools, ReadOnlyDataDirectoryKeepsTheNewEntryNotUsedAndTheTypedText)
   EXPECT_NE(output.find("Your text is still in the file 30 of the working directory."), std::string::npos);
 }
 
-// unzip cannot read it, so the user is asked before the editor starts
-// whether to edit an empty text; zip cannot update it, so the typed text
-// is parked.
+// unzip cannot read it, so the user is asked whether to go on with no
+// version kept, then before the editor starts whether to edit an empty
+// text; zip cannot update it, so the typed text is parked.
 TEST_F(FailedTools, DamagedArchiveIsReportedBeforeTheEditorAndKeepsTheEdit) {
   write_file(catalogue.path_of("data/KARDATA.zip"), "this is no zip archive at all\n");
   const std::string index_before = index_bytes();
-  EXPECT_EQ(run({"e", "12", "Y", ""}).exit_status, 0);
+  EXPECT_EQ(run({"e", "12", "Y", "Y", ""}).exit_status, 0);
   EXPECT_PRED_FORMAT2(SameIndex, index_before, index_bytes());
   EXPECT_EQ(archive_bytes(), "this is no zip archive at all\n");
   EXPECT_EQ(read_file(catalogue.path_of("data/UNSTORED/12")), "the new words\n");
