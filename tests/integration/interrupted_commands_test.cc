@@ -3,7 +3,8 @@
 // in data directory 2, with the real karvent-cmd, zip and unzip; then a
 // restart in data directory 1. Whatever step the kill met, the next start
 // puts the command right from its journal: every text is in the archive
-// under an active entry or parked with its record for its entry, the index
+// under an active entry, parked with its record for its entry, or a version
+// of the text a store replaced or a kill blanked, the index
 // agrees with the archive, no working copy or journal is left, no blank or
 // copy is ever parked as a text, and the other data directory is as it was.
 #include <gtest/gtest.h>
@@ -236,6 +237,23 @@ class InterruptedCommand : public ::testing::TestWithParam<KillCase> {
         break;
     }
     EXPECT_TRUE(parked_texts_of(d + "/", 40).empty());
+    EXPECT_TRUE(holds(d, old_text(d))) << "the text stored before the command was lost";
+  }
+
+  // The text is a member, parked, or a version of an entry of the directory.
+  static bool holds(const std::string& directory, const std::string& text) {
+    for (const int n : {12, 30, 40}) {
+      if (member(directory, n) == text) return true;
+    }
+    for (const ParkedText& parked : parked_texts(directory + "/")) {
+      if (read_file(parked.path) == text) return true;
+    }
+    const fs::path versions = directory + "/VERSIONS";
+    if (!fs::exists(versions)) return false;
+    for (const auto& item : fs::recursive_directory_iterator(versions)) {
+      if (item.is_regular_file() && read_file(item.path()) == text) return true;
+    }
+    return false;
   }
 
   TempDir dir_;
@@ -258,6 +276,7 @@ TEST_P(InterruptedCommand, IsPutRightAtTheNextStartWhereverTheKillCame) {
     EXPECT_EQ(restart(), "") << "killed at " << point << ": the next start said something again";
     EXPECT_EQ(read_file(other_directory() + "/KARVENT.KEY"), other_index);
     EXPECT_EQ(read_file(other_directory() + "/KARDATA.zip"), other_archive);
+    EXPECT_FALSE(fs::exists(other_directory() + "/VERSIONS"));
   }
   EXPECT_GT(k, 4) << "the command passed too few points to be killed at";
 }
