@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/version_queries.h"
 #include "base/cp437.h"
 #include "base/fatal_error.h"
 #include "base/file_descriptor.h"
@@ -194,7 +195,15 @@ int run(const CommandLine& command_line, std::ostream& err) {
     case Action::kFind:
       return find_in_texts(command_line, err);
     case Action::kShow:
+      if (command_line.kept_version) {
+        return show_kept_version(read_catalogue(command_line.data_directory).prefix, command_line.shown_number,
+                                 *command_line.kept_version, err);
+      }
       return show_text(command_line, err);
+    case Action::kVersions:
+      return print_versions(read_catalogue(command_line.data_directory).prefix, command_line.shown_number, err);
+    case Action::kPruneVersions:
+      return prune_versions(read_catalogue(command_line.data_directory).prefix, command_line.prune_days, err);
     default:
       return list_entries(command_line);
   }

@@ -16,7 +16,8 @@ CommandLine usage_error(std::string problem) {
 }
 
 bool is_query_option(std::string_view option) {
-  return option == "--find" || option == "--list" || option == "--show" || option == "--dir";
+  return option == "--find" || option == "--list" || option == "--show" || option == "--dir" ||
+         option == "--versions" || option == "--kept" || option == "--prune-versions";
 }
 
 // 1 to `highest`, written in decimal digits only; 0 where it is not.
@@ -30,7 +31,42 @@ int small_number(std::string_view text, int highest) {
   return value <= highest ? value : 0;
 }
 
-// --find TEXT, --list or --show N, and --dir N before or after it.
+// A number of days, 0 to 36500, in decimal digits only.
+std::optional<int> days(std::string_view text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value > 36500) return std::nullopt;
+  return value;
+}
+
+// The question asked (one of --find, --list, --show, --versions and
+// --prune-versions) with its value; an empty problem where it is sound.
+std::string read_question(std::string_view option, std::string_view value, CommandLine& command_line) {
+  if (option == "--find") {
+    if (value.empty()) return "--find needs a text to find";
+    command_line.action = Action::kFind;
+    command_line.find_text = value;
+  } else if (option == "--list") {
+    command_line.action = Action::kList;
+  } else if (option == "--prune-versions") {
+    const std::optional<int> given = days(value);
+    if (!given) return "--prune-versions takes a number of days from 0 to 36500";
+    command_line.action = Action::kPruneVersions;
+    command_line.prune_days = *given;
+  } else {
+    command_line.shown_number = small_number(value, 999);
+    if (command_line.shown_number == 0) return std::string(option) + " takes an entry number from 1 to 999";
+    command_line.action = option == "--show" ? Action::kShow : Action::kVersions;
+  }
+  return "";
+}
+
+// --find TEXT, --list, --show N [--kept K], --versions N or
+// --prune-versions DAYS, and --dir N before or after it.
 CommandLine read_query(int argc, const char* const* argv) {
   CommandLine command_line;
   bool asked = false;
@@ -48,21 +84,22 @@ CommandLine read_query(int argc, const char* const* argv) {
       if (command_line.data_directory == 0) return usage_error("--dir takes a data directory from 1 to 5");
       continue;
     }
-    if (asked) return usage_error("give one of --find, --list and --show");
+    if (option == "--kept") {
+      if (command_line.kept_version) return usage_error("--kept is given twice");
+      if (value.empty()) return usage_error("--kept needs a version");
+      command_line.kept_version = value;
+      continue;
+    }
+    if (asked) return usage_error("give one of --find, --list, --show, --versions and --prune-versions");
     asked = true;
-    if (option == "--find") {
-      if (value.empty()) return usage_error("--find needs a text to find");
-      command_line.action = Action::kFind;
-      command_line.find_text = value;
-    } else if (option == "--list") {
-      command_line.action = Action::kList;
-    } else {
-      command_line.shown_number = small_number(value, 999);
-      if (command_line.shown_number == 0) return usage_error("--show takes an entry number from 1 to 999");
-      command_line.action = Action::kShow;
+    if (const std::string problem = read_question(option, value, command_line); !problem.empty()) {
+      return usage_error(problem);
     }
   }
-  if (!asked) return usage_error("--dir goes with --find, --list or --show");
+  if (command_line.kept_version && (!asked || command_line.action != Action::kShow)) {
+    return usage_error("--kept goes with --show");
+  }
+  if (!asked) return usage_error("--dir goes with --find, --list, --show, --versions or --prune-versions");
   return command_line;
 }
 
@@ -104,9 +141,16 @@ std::string usage_text() {
          "                         description, first such line's number and the line\n"
          "       karvent --list [--dir N]\n"
          "                         the active entries: number and description\n"
-         "       karvent --show N [--dir N]\n"
-         "                         text N as stored (all three only read the catalogue\n"
-         "                         of this directory; --dir N: its data directory N)\n"
+         "       karvent --show N [--kept K] [--dir N]\n"
+         "                         text N as stored, or its version K\n"
+         "       karvent --versions N [--dir N]\n"
+         "                         the versions kept of text N, newest first: K, name,\n"
+         "                         time, bytes and first line (these four only read the\n"
+         "                         catalogue of this directory; --dir N: its data\n"
+         "                         directory N)\n"
+         "       karvent --prune-versions DAYS [--dir N]\n"
+         "                         remove the versions older than DAYS days, always\n"
+         "                         keeping the newest of each text\n"
          "       karvent --help    show this help (also -h)\n"
          "       karvent --version show the version (also -V)\n"
          "In the catalogue, F finds a word in the texts, as S does in the descriptions.\n"

@@ -17,7 +17,9 @@ enum class Action {
   kFromDos,       // --from-dos [DOS-DIRECTORY]: convert a catalogue copied from DOS
   kFind,          // --find TEXT [--dir N]: the texts that hold TEXT, one line each
   kList,          // --list [--dir N]: the active entries, one a line
-  kShow,          // --show N [--dir N]: text N on standard output, as stored
+  kShow,          // --show N [--kept K] [--dir N]: text N (or its version K) on standard output, as stored
+  kVersions,      // --versions N [--dir N]: the versions kept of text N, newest first
+  kPruneVersions,  // --prune-versions DAYS [--dir N]: versions older than DAYS removed, the newest kept
   kUsageError,    // anything else: usage on standard error, exit 2
 };
 
@@ -26,7 +28,9 @@ struct CommandLine {
   std::optional<std::string> dos_directory;  // --from-dos 'C:\KARVENT'
   std::string problem;                       // for kUsageError: one line that says what is wrong
   std::string find_text;                     // --find TEXT, as given
-  int shown_number = 0;                      // --show N, 1 to 999
+  int shown_number = 0;                      // --show N and --versions N, 1 to 999
+  std::optional<std::string> kept_version;   // --kept K: a K of --versions, or a version's name
+  int prune_days = 0;                        // --prune-versions DAYS
   int data_directory = 1;                    // --dir N, 1 to 5: the catalogue's data directory N
 };
 

@@ -106,6 +106,8 @@ int main(int argc, char** argv) {
     case Action::kFind:
     case Action::kList:
     case Action::kShow:
+    case Action::kVersions:
+    case Action::kPruneVersions:
       return run_query(command_line, err);
     case Action::kUsageError:
     case Action::kRunCatalogue:

@@ -107,8 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                       QueryCase{"--show 1000", 2, "", "karvent: --show takes an entry number from 1 to 999\n"},
                       QueryCase{"--show x12", 2, "", "karvent: --show takes an entry number from 1 to 999\n"},
                       QueryCase{"--dir 6 --list", 2, "", "karvent: --dir takes a data directory from 1 to 5\n"},
-                      QueryCase{"--dir 2", 2, "", "karvent: --dir goes with --find, --list or --show\n"},
-                      QueryCase{"--list --show 3", 2, "", "karvent: give one of --find, --list and --show\n"},
+                      QueryCase{"--dir 2", 2, "", "karvent: --dir goes with --find, --list, --show, --versions or --prune-versions\n"},
+                      QueryCase{"--list --show 3", 2, "", "karvent: give one of --find, --list, --show, --versions and --prune-versions\n"},
                       QueryCase{"--list extra", 2, "", "karvent: unknown argument: extra\n"}));
 
 TEST_F(Queries, WorkWhileACatalogueHoldsItsLocks) {
