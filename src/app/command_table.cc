@@ -34,8 +34,10 @@ constexpr Command kCommands[] = {
     {"O", run_dos_command},
     {"H", show_help},
     {"Q", quit},
-    // Beyond the commands of the prompt and the help screen: finds a word in the texts.
+    // Beyond the commands of the prompt and the help screen: finds a word in
+    // the texts, and brings back an earlier version of one.
     {"F", find_in_texts},
+    {"R", bring_back_version},
 };
 
 }  // namespace

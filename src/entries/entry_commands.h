@@ -15,5 +15,6 @@ void import_file(Program& program);         // I   import_file.cc
 void export_entry(Program& program);        // X   export_entry.cc
 void kill_entry(Program& program);          // K   kill_entry.cc
 void initialise_index(Program& program);    // SET initialise_index.cc
+void bring_back_version(Program& program);  // R   bring_back_version.cc
 
 }  // namespace karvent

@@ -34,6 +34,16 @@ void ResultsScreen::finish() {
   if (hits_on_screen_ > 0 || !found_) wait_at_prompt();
 }
 
+std::string ResultsScreen::ask_at_end(std::string_view prompt) {
+  // Where the continue prompt's words start.
+  const int column = kResultsPromptColumn + static_cast<int>(kResultsPrompt.find_first_not_of(' '));
+  set_colour(program_, 14);
+  program_.console.locate(kResultsPromptRow, column);
+  program_.console.print(std::string(static_cast<size_t>(kScreenColumns - column), ' '));
+  program_.console.locate(kResultsPromptRow, column);
+  return ask_line(program_, prompt);
+}
+
 void ResultsScreen::start_screen() {
   show_header_line(program_);
   set_colour(program_, 3);

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The results screen of S, which F shares: the header line, the column
+// The results screen of S, which F and R share: the header line, the column
 // heading, 14 hit lines a screen (rows 7 to 20) and the continue prompt on
-// row 23 after each full screen and after the last.
+// row 23 after each full screen and after the last (R asks its question
+// there instead).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace karvent {
@@ -20,6 +22,9 @@ class ResultsScreen {
   // After the last hit: the prompt, unless a screen break right after the
   // last hit left only the headings, for hits the user has already seen.
   void finish();
+  // After the last hit, in the place of the continue prompt: the question,
+  // its earlier reply blanked where it is asked again; the typed line.
+  std::string ask_at_end(std::string_view prompt);
 
  private:
   void start_screen();
