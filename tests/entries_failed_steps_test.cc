@@ -13,6 +13,7 @@
 #include "entries/entry_commands.h"
 #include "entries/sequence_failures.h"
 #include "entries/unstored_texts.h"
+#include "screen/prompts.h"
 #include "support/catalogue_fixture.h"
 #include "support/same_index.h"
 #include "support/zip_writer.h"
@@ -48,6 +49,7 @@ struct FailureCase {
   std::string message;                 // on row 21; empty: no message and no wait
   Start start = Start::kCatalogue;
   bool editor_saves = true;  // the editor leaves a working copy
+  int failing_status = 1;    // the status the failing texts end with
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
@@ -86,7 +88,43 @@ const FailureCase kCases[] = {
      Start::kCatalogue,
      false},
 
+    // An editor or viewer the shell could not start (127 not found, 126 not
+    // runnable) changed nothing: nothing is stored, and the records go back.
+    {"EditorNotFound",
+     edit_entry,
+     {"12"},
+     {"editor  12"},
+     {kExtract12, "editor  12", "DEL  12"},
+     {},
+     "Line 1 (editor) did not start: not found (127).",
+     Start::kCatalogue,
+     false,
+     127},
+    {"NewEntryEditorCannotRun",
+     edit_entry,
+     {"30", "Y", "Roses"},
+     {kExtract30, "editor  30"},
+     {kExtract30, "editor  30", "DEL  30"},
+     {},
+     "Line 1 (editor) did not start: cannot run (126).",
+     Start::kCatalogue,
+     false,
+     126},
+    // An editor that saved what was typed and then ended with 127 did run.
+    {"EditorThatSavedAndEndedWith127", edit_entry, {"12"}, {"editor  12"}, kEdit12, {}, "", Start::kCatalogue, true,
+     127},
+
     {"ViewThatWorks", view_entry, {"12"}, {}, {kExtract12, "viewer  12", "DEL  12"}, {}, ""},
+    {"ViewerNotFound",
+     view_entry,
+     {"12"},
+     {"viewer  12"},
+     {kExtract12, "viewer  12", "DEL  12"},
+     {},
+     "Line 2 (viewer) did not start: not found (127).",
+     Start::kCatalogue,
+     true,
+     127},
     // The viewer would show nothing, or a part of the text.
     {"ViewExtractFails",
      view_entry,
@@ -306,7 +344,7 @@ TEST_P(FailedSteps, RunOnlyWhatIsSafeAndSayWhatFailed) {
   const FailureCase& c = GetParam();
   start(c.start);
   const std::string before = index_bytes();
-  shell.status = [&](const std::string& text) { return c.failing.count(text) ? 1 : 0; };
+  shell.status = [&](const std::string& text) { return c.failing.count(text) ? c.failing_status : 0; };
   // An editor that saves leaves the working copy the store then finds.
   shell.effect = [&](const std::string& text) {
     if (c.editor_saves && text.starts_with("editor ")) write_file(text.substr(8), "typed text\n");
@@ -330,6 +368,18 @@ TEST_P(FailedSteps, RunOnlyWhatIsSafeAndSayWhatFailed) {
 
 INSTANTIATE_TEST_SUITE_P(Sequences, FailedSteps, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// The configured line, cut with "..." where the message would not fit the
+// message line; other statuses are no failure to start.
+TEST(ToolDidNotStart, SaysWhichLineAndWhyWithinTheMessageLine) {
+  EXPECT_EQ(tool_did_not_start(1, "no-such-editor", 127), "Line 1 (no-such-editor) did not start: not found (127).");
+  const std::string long_line = "eval \"${VISUAL:-${EDITOR:-$(command -v editor||echo vi)}}\"";
+  const std::optional<std::string> cut = tool_did_not_start(2, long_line, 126);
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->size(), kLongestMessage);
+  EXPECT_EQ(*cut, "Line 2 (" + long_line.substr(0, 27) + "...) did not start: cannot run (126).");
+  for (const int status : {0, 1, 2, 125, 128, 130}) EXPECT_FALSE(tool_did_not_start(1, "editor", status)) << status;
+}
 
 class FailureBeforeTheTool : public CatalogueFixture {
  protected:

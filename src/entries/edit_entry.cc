@@ -111,7 +111,16 @@ std::optional<Problem> run_edit_sequence(Program& program, int n, Transaction& t
     transaction.put_back(n);
     return std::nullopt;
   }
-  transaction.run(steps.edit);
+  const std::optional<TextSum> before_edit = file_sum(std::to_string(n));
+  const int edit_status = transaction.run(steps.edit);
+  // An editor the shell could not start changed nothing: nothing is
+  // stored, and the message says why instead of a store that failed.
+  if (const std::optional<std::string> not_started = tool_did_not_start(1, program.editor_command(), edit_status);
+      not_started && file_sum(std::to_string(n)) == before_edit) {
+    transaction.put_back(n);
+    transaction.run(steps.remove);
+    return Problem{*not_started};
+  }
   if (!transaction.worked(steps.store)) {
     transaction.put_back(n);
     return park_after_failed_store(program, n, start);

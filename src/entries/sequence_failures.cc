@@ -67,6 +67,18 @@ std::string store_failed_beside_copy(int source, int target) {
 
 std::string export_copy_failed(int n) { return "   Copying " + digits(n) + " to the outgoing file failed."; }
 
+std::optional<std::string> tool_did_not_start(int config_line, const std::string& configured, int status) {
+  // The shell's own statuses: found but not runnable, and not found.
+  if (status != 126 && status != 127) return std::nullopt;
+  const std::string head = "Line " + digits(config_line) + " (";
+  const std::string tail = std::string(") did not start: ") + (status == 126 ? "cannot run" : "not found") + " (" +
+                           digits(status) + ").";
+  const size_t room = kLongestMessage - head.size() - tail.size();
+  constexpr std::string_view kCut = "...";
+  const std::string shown = configured.size() <= room ? configured : configured.substr(0, room - kCut.size()) + std::string(kCut);
+  return head + shown + tail;
+}
+
 void report_failure(Program& program, const std::optional<Problem>& failure) {
   if (!failure) return;
   // A run that ends at this Enter (a signal, the input closed) must still

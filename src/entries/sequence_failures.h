@@ -39,6 +39,12 @@ std::string blank_failed_beside_copy(int source, int target);
 std::string store_failed_beside_copy(int source, int target);
 std::string export_copy_failed(int n);
 
+// The editor's or the viewer's status where the shell could not start it:
+// "Line 1 (no-such-editor) did not start: not found (127).", the
+// configuration line (1 or 2) cut with "..." so that the message fits the
+// message line; nothing for any other status.
+std::optional<std::string> tool_did_not_start(int config_line, const std::string& configured, int status);
+
 // The message on the message line and the wait at its " ENTER"; nothing
 // when there is no message. Where the run ends during that wait, the
 // message is shown again on the normal screen as the program ends.

@@ -30,8 +30,11 @@ std::optional<Problem> run_view_sequence(Program& program, int n, Transaction& t
     remove_partial_working_copy(n);
     return Problem{extract_failed(n)};
   }
-  transaction.run(steps.view);
+  const int view_status = transaction.run(steps.view);
   transaction.run(steps.remove);
+  if (std::optional<std::string> not_started = tool_did_not_start(2, program.viewer_command(), view_status)) {
+    return Problem{*not_started};
+  }
   return std::nullopt;
 }
 

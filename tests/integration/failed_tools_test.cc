@@ -173,6 +173,21 @@ TEST_F(FailedTools, EditorThatSavesNothingLeavesTheEntryNotUsed) {
   expect_waited_with("   Storing 30 failed; no file 30 was saved, so 30 is left as it was.");
 }
 
+// An editor that is not installed: karvent-cmd's 127, said as such; the
+// text stays as stored and no version is left for a store that never came.
+TEST_F(FailedTools, EditorThatIsNotInstalledIsNamedAndNothingIsStored) {
+  configure("no-such-editor", "zip -q");
+  const std::string index_before = index_bytes();
+  const std::string archive_before = archive_bytes();
+  EXPECT_EQ(run({"e", "12", ""}).exit_status, 0);
+  EXPECT_PRED_FORMAT2(SameIndex, index_before, index_bytes());
+  EXPECT_EQ(archive_bytes(), archive_before);
+  EXPECT_FALSE(fs::exists(catalogue.path_of("12")));
+  EXPECT_FALSE(fs::exists(catalogue.path_of("data/VERSIONS/12")) &&
+               !fs::is_empty(catalogue.path_of("data/VERSIONS/12")));
+  expect_waited_with("Line 1 (no-such-editor) did not start: not found (127).");
+}
+
 TEST_F(FailedTools, ImportFromAMissingFileLeavesTheEntryInactive) {
   const std::string index_before = index_bytes();
   const std::string archive_before = archive_bytes();
