@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <unordered_map>
-#include <utility>
 
 namespace karvent {
 namespace {
@@ -94,31 +93,7 @@ const std::unordered_map<char32_t, char>& code_page_of() {
   return table;
 }
 
-// The small letters 0x80 to 0xFF with a capital in the code page, and the
-// capital: ü é ä å ç æ ö ñ σ φ. The other small letters there (â à ê, ß, α
-// ...) have none.
-constexpr std::pair<uint8_t, uint8_t> kUpperHalfCapitals[] = {{0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
-                                                              {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5},
-                                                              {0xE5, 0xE4}, {0xED, 0xE8}};
-
-constexpr std::array<char, 256> make_capitals() {
-  std::array<char, 256> capitals{};
-  for (int i = 0; i < 256; ++i) capitals[i] = static_cast<char>(i);
-  for (int c = 'a'; c <= 'z'; ++c) capitals[c] = static_cast<char>(c - 'a' + 'A');
-  for (const auto& [small, capital] : kUpperHalfCapitals) capitals[small] = static_cast<char>(capital);
-  return capitals;
-}
-
-constexpr std::array<char, 256> kCapitals = make_capitals();
-
 }  // namespace
-
-char cp437_upper(char c) { return kCapitals[static_cast<uint8_t>(c)]; }
-
-std::string cp437_upper_cased(std::string text) {
-  for (char& c : text) c = cp437_upper(c);
-  return text;
-}
 
 std::string cp437_to_utf8(std::string_view text) {
   std::string out;

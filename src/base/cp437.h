@@ -28,11 +28,4 @@ std::string utf8_to_cp437(std::string_view text);
 
 bool is_valid_utf8(std::string_view text);
 
-// The capital of a code page 437 letter: a to z, and the ten small letters
-// whose capital the code page also holds (ü é ä å ç æ ö ñ σ φ). Every other byte,
-// a letter without a capital there included, is its own capital. DOS names
-// keep to ascii_upper; this is for comparing texts a person wrote.
-char cp437_upper(char c);
-std::string cp437_upper_cased(std::string text);
-
 }  // namespace karvent
