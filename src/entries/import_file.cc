@@ -70,6 +70,7 @@ std::optional<Problem> run_import_sequence(Program& program, int n, Transaction&
     transaction.put_back(n);
     return Problem{import_copy_failed(n)};
   }
+  date_working_copy_now(n);
   if (!transaction.worked(steps.store)) {
     transaction.put_back(n);
     if (!working_copy_exists(n)) return Problem{store_failed_left_as_it_was(n)};

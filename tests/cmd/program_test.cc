@@ -483,6 +483,27 @@ TEST_F(KarventCmd, CopyIntoADirectoryKeepsTheSourceName) {
   EXPECT_EQ(read("KILL.FIL"), "kill");
 }
 
+// As DOS COPY did: an export keeps the text's date, whatever the target was.
+TEST_F(KarventCmd, CopyKeepsTheSourcesDateAndTime) {
+  const timespec kept[2] = {{978307200, 250}, {1262304000, 500}};  // 2001 and 2010
+  write("12", "dated");
+  make_dir("out");
+  write("old.txt", "an older file of that name");
+  for (const char* text : {"COPY 12 new.txt", "COPY 12 old.txt", "COPY 12 out"}) {
+    // Each copy reads the source, which may change its access time.
+    ASSERT_EQ(::utimensat(AT_FDCWD, path("12").c_str(), kept, 0), 0);
+    ASSERT_EQ(run(text).out, kCopied) << text;
+  }
+  for (const char* copy : {"new.txt", "old.txt", "out/12"}) {
+    struct stat info {};
+    ASSERT_EQ(::stat(path(copy).c_str(), &info), 0) << copy;
+    EXPECT_EQ(info.st_mtim.tv_sec, kept[1].tv_sec) << copy;
+    EXPECT_EQ(info.st_mtim.tv_nsec, kept[1].tv_nsec) << copy;
+    EXPECT_EQ(info.st_atim.tv_sec, kept[0].tv_sec) << copy;
+    EXPECT_EQ(read(copy), "dated") << copy;
+  }
+}
+
 TEST_F(KarventCmd, CopyToAnAbsolutePath) {
   write("12", "export");
   make_dir("home");
