@@ -613,6 +613,28 @@ TEST_F(KarventCmd, TypeWritesTheBytesOfAFile) {
   EXPECT_EQ(missing.status, 1);
 }
 
+// Paths as DOS wrote them, backslashes and any case, in every built-in.
+TEST_F(KarventCmd, BuiltinsTakeDosPaths) {
+  make_dir("notes");
+  write("notes/KILL.FIL", "...\r\n");
+  write("notes/12.BAK", "backup");
+  write("12", "twelve");
+  EXPECT_EQ(run("TYPE NOTES\\KILL.FIL").out, "...\r\n");
+  EXPECT_EQ(run("IF EXIST Notes\\Kill.Fil ECHO there").out, "there\n");
+  EXPECT_NE(run("DIR NOTES\\").out.find(" Directory of " + root_ + "/notes\n"), std::string::npos);
+  EXPECT_NE(run("DIR notes\\*.fil").out.find("  KILL.FIL\n"), std::string::npos);
+  EXPECT_EQ(run("COPY 12 NOTES\\New.Txt").out, kCopied);
+  EXPECT_EQ(read("notes/New.Txt"), "twelve");
+  EXPECT_EQ(run("COPY 12 NOTES\\").out, kCopied);
+  EXPECT_EQ(read("notes/12"), "twelve");
+  EXPECT_EQ(run("COPY notes\\kill.fil  30").out, kCopied);
+  EXPECT_EQ(read("30"), "...\r\n");
+  EXPECT_EQ(run("DEL NOTES\\*.BAK").status, 0);
+  EXPECT_EQ(listing("notes"), (std::set<std::string>{"12", "KILL.FIL", "New.Txt"}));
+  EXPECT_EQ(interactive("CD NOTES\\\nTYPE kill.fil\n").out,
+            root_ + "> " + root_ + "/notes> ...\r\n" + root_ + "/notes> ");
+}
+
 TEST_F(KarventCmd, DirListsNamesSizesAndCounts) {
   write("12.TXT", "12345");
   write("7", "1234567");
