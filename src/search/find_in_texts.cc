@@ -14,6 +14,7 @@
 #include "search/store_signs.h"
 #include "search/text_archive.h"
 #include "search/text_finding.h"
+#include "search/zip_library.h"
 
 namespace karvent {
 namespace {
@@ -47,6 +48,12 @@ Catalogue read_catalogue(Program& program) {
 }
 
 std::string cannot_search_message(const std::string& archive_path, const std::string& cause) {
+  // The library missing: what to install matters more than which archive.
+  if (zip_library() == nullptr) {
+    return fitted_line(std::string(kIndent) + "F needs " + std::string(zip_library_name()) +
+                           ", which cannot be loaded; install " + zip_library_package() + ".",
+                       kLongestMessage);
+  }
   return fitted_line(
       std::string(kIndent) + "Cannot search " + utf8_to_cp437(archive_path) + ": " + utf8_to_cp437(cause) + ".",
       kLongestMessage);
