@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "base/cp437.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <unordered_map>
@@ -38,21 +39,37 @@ constexpr std::array<char32_t, 32> kControlGlyphs = {
 
 constexpr char32_t kDeleteGlyph = 0x2302;  // the house shown for 0x7F
 
+const std::unordered_map<char32_t, char>& code_page_of() {
+  static const std::unordered_map<char32_t, char> table = [] {
+    std::unordered_map<char32_t, char> map;
+    for (size_t i = 0; i < kUpperHalf.size(); ++i) map[kUpperHalf[i]] = static_cast<char>(0x80 + i);
+    for (size_t i = 1; i < kControlGlyphs.size(); ++i) map[kControlGlyphs[i]] = static_cast<char>(i);
+    map[kDeleteGlyph] = 0x7F;
+    return map;
+  }();
+  return table;
+}
+
+}  // namespace
+
 void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
     out += static_cast<char>(0xC0 | (cp >> 6));
     out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
+  } else if (cp < 0x10000) {
     out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
 
-// Decodes one UTF-8 sequence at text[pos]; returns its length, or 0 when the
-// bytes there are not a well-formed sequence.
 size_t decode_utf8(std::string_view text, size_t pos, char32_t& cp) {
   const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
   const uint8_t lead = byte(pos);
@@ -81,19 +98,6 @@ size_t decode_utf8(std::string_view text, size_t pos, char32_t& cp) {
   if (cp < kSmallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
   return length;
 }
-
-const std::unordered_map<char32_t, char>& code_page_of() {
-  static const std::unordered_map<char32_t, char> table = [] {
-    std::unordered_map<char32_t, char> map;
-    for (size_t i = 0; i < kUpperHalf.size(); ++i) map[kUpperHalf[i]] = static_cast<char>(0x80 + i);
-    for (size_t i = 1; i < kControlGlyphs.size(); ++i) map[kControlGlyphs[i]] = static_cast<char>(i);
-    map[kDeleteGlyph] = 0x7F;
-    return map;
-  }();
-  return table;
-}
-
-}  // namespace
 
 std::string cp437_to_utf8(std::string_view text) {
   std::string out;
@@ -133,18 +137,8 @@ std::string utf8_to_cp437(std::string_view text) {
   for (size_t pos = 0; pos < text.size();) {
     char32_t cp = 0;
     const size_t length = decode_utf8(text, pos, cp);
-    if (length == 0) {
-      out += '?';
-      ++pos;
-      continue;
-    }
-    pos += length;
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-      continue;
-    }
-    const auto found = code_page_of().find(cp);
-    out += found == code_page_of().end() ? '?' : found->second;
+    pos += length == 0 ? 1 : length;
+    out += length == 0 ? '?' : cp437_of(cp).value_or('?');
   }
   return out;
 }
@@ -157,6 +151,18 @@ bool is_valid_utf8(std::string_view text) {
     pos += length;
   }
   return true;
+}
+
+size_t code_points_in(std::string_view utf8) {
+  return static_cast<size_t>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
+}
+
+std::optional<char> cp437_of(char32_t cp) {
+  if (cp < 0x80) return static_cast<char>(cp);
+  const auto found = code_page_of().find(cp);
+  if (found == code_page_of().end()) return std::nullopt;
+  return found->second;
 }
 
 }  // namespace karvent

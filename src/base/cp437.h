@@ -7,6 +7,8 @@
 // terminal, the file system and the command interpreter.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,5 +29,18 @@ std::string cp437_to_screen(std::string_view text, bool utf8_terminal);
 std::string utf8_to_cp437(std::string_view text);
 
 bool is_valid_utf8(std::string_view text);
+
+// The characters (code points) of valid UTF-8 text: its bytes but those
+// that go on a sequence.
+size_t code_points_in(std::string_view utf8);
+
+// One UTF-8 sequence at text[pos], its code point into `code_point`: its
+// length, or 0 where the bytes there are not a well-formed sequence.
+size_t decode_utf8(std::string_view text, size_t pos, char32_t& code_point);
+void append_utf8(std::string& out, char32_t code_point);
+
+// The code page 437 byte of a character, a control glyph's included (the
+// smiley is 0x01); nothing for a character the code page lacks.
+std::optional<char> cp437_of(char32_t code_point);
 
 }  // namespace karvent

@@ -82,6 +82,11 @@ std::string ask_line(Program& program, std::string_view prompt) {
   return program.console.read_line();
 }
 
+std::string ask_typed_line(Program& program, std::string_view prompt) {
+  program.console.print(prompt);
+  return program.console.read_typed_line();
+}
+
 std::optional<int> ask_entry_number(Program& program, std::string_view prompt) {
   const std::string reply = ask_field(program, prompt);
   if (entry_number_refused(reply)) return std::nullopt;

@@ -39,6 +39,8 @@ bool entry_number_refused(std::string_view reply);
 
 std::string ask_field(Program& program, std::string_view prompt);
 std::string ask_line(Program& program, std::string_view prompt);
+// A line prompt whose reply is kept as typed, in UTF-8.
+std::string ask_typed_line(Program& program, std::string_view prompt);
 
 // A field prompt whose reply passes the entry-number check; empty when the
 // check refuses it. The value is 0 to 99999; the caller tests the range.
