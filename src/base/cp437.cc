@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <unordered_map>
+#include <utility>
 
 namespace karvent {
 namespace {
@@ -48,6 +50,43 @@ const std::unordered_map<char32_t, char>& code_page_of() {
     return map;
   }();
   return table;
+}
+
+// The nearest of the letters of Latin Extended-A (U+0100 to U+017F), which
+// code page 437 lacks: the letter without its accent.
+constexpr std::string_view kLatinExtendedA[] = {
+    "A", "a", "A", "a", "A", "a", "C",  "c",  "C", "c", "C", "c", "C", "c", "D", "d", "D",  "d",  "E", "e", "E", "e",
+    "E", "e", "E", "e", "E", "e", "G",  "g",  "G", "g", "G", "g", "G", "g", "H", "h", "H",  "h",  "I", "i", "I", "i",
+    "I", "i", "I", "i", "I", "i", "IJ", "ij", "J", "j", "K", "k", "k", "L", "l", "L", "l",  "L",  "l", "L", "l", "L",
+    "l", "N", "n", "N", "n", "N", "n",  "'n", "N", "n", "O", "o", "O", "o", "O", "o", "OE", "oe", "R", "r", "R", "r",
+    "R", "r", "S", "s", "S", "s", "S",  "s",  "S", "s", "T", "t", "T", "t", "T", "t", "U",  "u",  "U", "u", "U", "u",
+    "U", "u", "U", "u", "U", "u", "W",  "w",  "Y", "y", "Y", "Z", "z", "Z", "z", "Z", "z",  "s"};
+static_assert(std::size(kLatinExtendedA) == 0x80);
+
+// The nearest of the other characters a person types that code page 437
+// lacks, in the order of their code points.
+constexpr std::pair<char32_t, std::string_view> kNearest[] = {
+    {0x00A4, "?"},  {0x00A6, "|"},   {0x00A8, "\""},  {0x00A9, "(C)"}, {0x00AD, "-"},   {0x00AE, "(R)"}, {0x00AF, "-"},
+    {0x00B3, "3"},  {0x00B4, "'"},   {0x00B8, ","},   {0x00B9, "1"},   {0x00BE, "3/4"}, {0x00C0, "A"},   {0x00C1, "A"},
+    {0x00C2, "A"},  {0x00C3, "A"},   {0x00C8, "E"},   {0x00CA, "E"},   {0x00CB, "E"},   {0x00CC, "I"},   {0x00CD, "I"},
+    {0x00CE, "I"},  {0x00CF, "I"},   {0x00D0, "D"},   {0x00D2, "O"},   {0x00D3, "O"},   {0x00D4, "O"},   {0x00D5, "O"},
+    {0x00D7, "x"},  {0x00D8, "O"},   {0x00D9, "U"},   {0x00DA, "U"},   {0x00DB, "U"},   {0x00DD, "Y"},   {0x00DE, "TH"},
+    {0x00E3, "a"},  {0x00F0, "d"},   {0x00F5, "o"},   {0x00F8, "o"},   {0x00FD, "y"},   {0x00FE, "th"},  {0x02C6, "^"},
+    {0x02DC, "~"},  {0x2010, "-"},   {0x2011, "-"},   {0x2012, "-"},   {0x2013, "-"},   {0x2014, "-"},   {0x2015, "-"},
+    {0x2018, "'"},  {0x2019, "'"},   {0x201A, "'"},   {0x201B, "'"},   {0x201C, "\""},  {0x201D, "\""},  {0x201E, "\""},
+    {0x201F, "\""}, {0x2020, "+"},   {0x2026, "..."}, {0x2032, "'"},   {0x2033, "\""},  {0x2039, "<"},   {0x203A, ">"},
+    {0x2044, "/"},  {0x20AC, "EUR"}, {0x2122, "TM"},  {0x2212, "-"}};
+
+// The nearest of a character the code page lacks, or nothing where there is
+// none; a combining accent's nearest is no character at all.
+std::optional<std::string_view> nearest_of(char32_t cp) {
+  if (cp >= 0x0100 && cp < 0x0180) return kLatinExtendedA[cp - 0x0100];
+  if (cp >= 0x0300 && cp < 0x0370) return "";  // the letter before it stays, unaccented
+  if ((cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F || cp == 0x205F || cp == 0x3000) return " ";
+  const auto found = std::lower_bound(std::begin(kNearest), std::end(kNearest), cp,
+                                      [](const auto& entry, char32_t c) { return entry.first < c; });
+  if (found != std::end(kNearest) && found->first == cp) return found->second;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -163,6 +202,41 @@ std::optional<char> cp437_of(char32_t cp) {
   const auto found = code_page_of().find(cp);
   if (found == code_page_of().end()) return std::nullopt;
   return found->second;
+}
+
+bool holds_only_cp437(std::string_view utf8) {
+  for (size_t pos = 0; pos < utf8.size();) {
+    char32_t cp = 0;
+    const size_t length = decode_utf8(utf8, pos, cp);
+    if (length == 0 || !cp437_of(cp)) return false;
+    pos += length;
+  }
+  return true;
+}
+
+std::string utf8_to_cp437_nearest(std::string_view text, bool& changed) {
+  changed = false;
+  std::string out;
+  out.reserve(text.size());
+  for (size_t pos = 0; pos < text.size();) {
+    char32_t cp = 0;
+    const size_t length = decode_utf8(text, pos, cp);
+    pos += length == 0 ? 1 : length;
+    const std::optional<char> in_code_page = length == 0 ? std::nullopt : cp437_of(cp);
+    if (in_code_page) {
+      out += *in_code_page;
+      continue;
+    }
+    changed = true;
+    if (length == 0) {
+      out += '?';
+    } else if (cp >= 0xFF01 && cp <= 0xFF5E) {
+      out += static_cast<char>(cp - 0xFEE0);  // the full-width forms of ASCII
+    } else {
+      out += nearest_of(cp).value_or("?");
+    }
+  }
+  return out;
 }
 
 }  // namespace karvent

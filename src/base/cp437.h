@@ -43,4 +43,13 @@ void append_utf8(std::string& out, char32_t code_point);
 // smiley is 0x01); nothing for a character the code page lacks.
 std::optional<char> cp437_of(char32_t code_point);
 
+// Every character of the UTF-8 text is one code page 437 holds.
+bool holds_only_cp437(std::string_view utf8);
+
+// For a description typed in UTF-8: as utf8_to_cp437, but a letter the
+// code page lacks becomes its nearest where it has one (’ ', – -, … ...,
+// œ oe, € EUR, À A, a combining accent nothing), else "?". `changed` says
+// whether any character was not kept as it was.
+std::string utf8_to_cp437_nearest(std::string_view text, bool& changed);
+
 }  // namespace karvent

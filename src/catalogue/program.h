@@ -54,6 +54,9 @@ struct Program {
   std::vector<std::string> pending_journals;
   // Extract warnings already named in this run: data directory, "\n", entry.
   std::set<std::string> extract_warnings_given;
+  // The message line has said, once in this run, that a description's
+  // letters beyond code page 437 were changed.
+  bool told_of_changed_letters = false;
   // Called at every point of a command's transaction; tests end the
   // process there, as a kill would.
   std::function<void(std::string_view)> on_transaction_step;
