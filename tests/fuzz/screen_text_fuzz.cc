@@ -2,7 +2,8 @@
 // Any bytes a description or a reply may hold, on their way to the screen:
 // no control byte may reach the terminal raw, every byte is one character
 // cell, and the real terminal console sends nothing but the sequences it
-// means to, as a VT terminal reading the stream sees it.
+// means to, as a VT terminal reading the stream sees it; and the same bytes
+// as a line of F's, in UTF-8.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "base/cp437.h"
 #include "fuzz_check.h"
 #include "screen/terminal_console.h"
+#include "support/screen_model.h"
 #include "support/vt_screen.h"
 
 namespace karvent {
@@ -81,6 +83,47 @@ void check_console(std::string_view input) {
   }
 }
 
+// F's lines: the same bytes as UTF-8 in their own letters. The terminal
+// is sent no control and nothing of no column of its own (the VT terminal
+// would record it), and shows each letter where the screen model puts it,
+// the cursor too.
+void check_console_in_letters(std::string_view input) {
+  if (input.size() < 2) return;
+  const int row = 1 + static_cast<unsigned char>(input[0]) % kScrollingRows;
+  const int column = 1 + static_cast<unsigned char>(input[1]) % kScreenColumns;
+  const std::string_view text = input.substr(2);
+  int out[2];
+  FUZZ_REQUIRE(::pipe2(out, O_CLOEXEC | O_NONBLOCK) == 0);
+  const int no_input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  std::string sent;
+  {
+    TerminalConsole console(no_input, out[1]);
+    console.clear();
+    console.locate(row, column);
+    console.print_utf8(text);
+    console.flush();
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) sent.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(no_input);
+  ::close(out[0]);
+  ::close(out[1]);
+  ScreenModel model;
+  model.locate(row, column);
+  model.print_utf8(text);
+  VtScreen vt;
+  vt.feed("\x1b[1;24r");
+  vt.feed(sent);
+  FUZZ_REQUIRE(vt.unknown_sequences().empty());
+  for (int r = 1; r <= kScrollingRows; ++r) {
+    std::string shown = vt.row_text(r);
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    FUZZ_REQUIRE(shown == model.row_shown(r));
+  }
+  FUZZ_REQUIRE(vt.cursor_row() == model.cursor_row() && vt.cursor_column() == model.cursor_column());
+}
+
 }  // namespace
 }  // namespace karvent
 
@@ -88,5 +131,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   karvent::check_conversions(input);
   karvent::check_console(input);
+  karvent::check_console_in_letters(input);
   return 0;
 }
