@@ -22,13 +22,17 @@ void PrintTo(const ArgumentsCase& c, std::ostream* out) {
   for (const char* argument : c.arguments) *out << " [" << argument << "]";
 }
 
+CommandLine read(const std::vector<const char*>& arguments) {
+  std::vector<const char*> argv{"karvent"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  argv.push_back(nullptr);
+  return read_command_line(static_cast<int>(argv.size()) - 1, argv.data());
+}
+
 class ReadCommandLine : public ::testing::TestWithParam<ArgumentsCase> {};
 
 TEST_P(ReadCommandLine, TellsTheActionItsOperandAndWhatIsWrong) {
-  std::vector<const char*> argv{"karvent"};
-  argv.insert(argv.end(), GetParam().arguments.begin(), GetParam().arguments.end());
-  argv.push_back(nullptr);
-  const CommandLine command_line = read_command_line(static_cast<int>(argv.size()) - 1, argv.data());
+  const CommandLine command_line = read(GetParam().arguments);
   EXPECT_EQ(command_line.action, GetParam().action);
   EXPECT_EQ(command_line.dos_directory, GetParam().dos_directory);
   EXPECT_EQ(command_line.problem, GetParam().problem);
@@ -91,10 +95,7 @@ void PrintTo(const ValueCase& c, std::ostream* out) { PrintTo(ArgumentsCase{c.ar
 class OptionValues : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(OptionValues, AreTakenAfterABlankOrAnEqualsSign) {
-  std::vector<const char*> argv{"karvent"};
-  argv.insert(argv.end(), GetParam().arguments.begin(), GetParam().arguments.end());
-  argv.push_back(nullptr);
-  const CommandLine command_line = read_command_line(static_cast<int>(argv.size()) - 1, argv.data());
+  const CommandLine command_line = read(GetParam().arguments);
   EXPECT_EQ(command_line.action, GetParam().action);
   EXPECT_EQ(command_line.find_text, GetParam().find_text);
   EXPECT_EQ(command_line.shown_number, GetParam().shown_number);

@@ -176,6 +176,29 @@ class TerminalConsoleTest : public CatalogueFixture {
 
   void expect_terminal_shows_model(const VtScreen& vt) { expect_shows_model(screen, program.colour_mode, vt); }
 
+  // Typed on the terminal's input, which then ends.
+  void type_on_input(const std::string& lines) {
+    ASSERT_EQ(::write(input.fds[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    input.close_writing();
+  }
+
+  // The prompt on a cleared screen at `row`, and a line read after it by
+  // `read`, on both: the terminal's reply (the model's is the same), and
+  // what the terminal shows into `vt`.
+  std::string reply_on_both(int row, const std::string& prompt, std::string (Console::*read)(), VtScreen& vt) {
+    std::string replies[2];
+    int which = 0;
+    vt.feed(draw_on_both([&](Program& p) {
+      set_colour(p, 7);
+      p.console.clear();
+      p.console.locate(row, 1);
+      p.console.print(prompt);
+      replies[which++] = (p.console.*read)();
+    }));
+    EXPECT_EQ(replies[0], replies[1]);
+    return replies[1];
+  }
+
   void put_full_page() {
     for (int n = 1; n <= 40; ++n) put_record(n, 'Y', "Description number " + std::to_string(n) + " is thirty");
   }
@@ -354,20 +377,10 @@ INSTANTIATE_TEST_SUITE_P(Drawings, TerminalConsoleDrawings, ::testing::ValuesIn(
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TerminalConsoleTest, TypedLinesOffATerminalAreEchoedAndKeptForARepaint) {
-  const std::string typed = "caf\xc3\xa9 ok\n";
-  ASSERT_EQ(::write(input.fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-  input.close_writing();
+  type_on_input("caf\xc3\xa9 ok\n");
   screen.type("caf\x82 ok");
   VtScreen vt;
-  std::string reply;
-  vt.feed(draw_on_both([&](Program& p) {
-    set_colour(p, 7);
-    p.console.clear();
-    p.console.locate(23, 1);
-    p.console.print("Command: ? ");
-    reply = p.console.read_line();
-  }));
-  EXPECT_EQ(reply, "caf\x82 ok");
+  EXPECT_EQ(reply_on_both(23, "Command: ? ", &Console::read_line, vt), "caf\x82 ok");
   expect_terminal_shows_model(vt);
   // The echoed line is part of what a repaint sends again.
   terminal.repaint();
@@ -381,20 +394,10 @@ TEST_F(TerminalConsoleTest, TypedLinesOffATerminalAreEchoedAndKeptForARepaint) {
 // letter it lacks "?". Either is echoed in the letters typed, and kept so
 // for a repaint.
 TEST_F(TerminalConsoleTest, ALineReadAsTypedKeepsItsLetters) {
-  const std::string typed = "\342\202\254 \346\227\245 ok\ncaf\303\251 \342\202\254\n";
-  ASSERT_EQ(::write(input.fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-  input.close_writing();
+  type_on_input("\342\202\254 \346\227\245 ok\ncaf\303\251 \342\202\254\n");
   screen.type("\342\202\254 \346\227\245 ok");
-  std::string as_typed;
   VtScreen vt;
-  vt.feed(draw_on_both([&](Program& p) {
-    set_colour(p, 7);
-    p.console.clear();
-    p.console.locate(22, 1);
-    p.console.print("Find in texts: ");
-    as_typed = p.console.read_typed_line();
-  }));
-  EXPECT_EQ(as_typed, "\342\202\254 \346\227\245 ok");
+  EXPECT_EQ(reply_on_both(22, "Find in texts: ", &Console::read_typed_line, vt), "\342\202\254 \346\227\245 ok");
   expect_terminal_shows_model(vt);
   EXPECT_EQ(screen.row_shown(22), "Find in texts: \342\202\254 \346\227\245 ok");
 

@@ -173,23 +173,15 @@ std::string cp437_to_screen(std::string_view text, bool utf8_terminal) {
 std::string utf8_to_cp437(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (size_t pos = 0; pos < text.size();) {
-    char32_t cp = 0;
-    const size_t length = decode_utf8(text, pos, cp);
-    pos += length == 0 ? 1 : length;
-    out += length == 0 ? '?' : cp437_of(cp).value_or('?');
-  }
+  for_each_code_point(text, [&](char32_t cp) {
+    out += cp437_of(cp).value_or('?');
+    return true;
+  });
   return out;
 }
 
 bool is_valid_utf8(std::string_view text) {
-  for (size_t pos = 0; pos < text.size();) {
-    char32_t cp = 0;
-    const size_t length = decode_utf8(text, pos, cp);
-    if (length == 0) return false;
-    pos += length;
-  }
-  return true;
+  return for_each_code_point(text, [](char32_t cp) { return cp != kMalformedByte; });
 }
 
 size_t code_points_in(std::string_view utf8) {
@@ -205,37 +197,26 @@ std::optional<char> cp437_of(char32_t cp) {
 }
 
 bool holds_only_cp437(std::string_view utf8) {
-  for (size_t pos = 0; pos < utf8.size();) {
-    char32_t cp = 0;
-    const size_t length = decode_utf8(utf8, pos, cp);
-    if (length == 0 || !cp437_of(cp)) return false;
-    pos += length;
-  }
-  return true;
+  return for_each_code_point(utf8, [](char32_t cp) { return cp437_of(cp).has_value(); });
 }
 
 std::string utf8_to_cp437_nearest(std::string_view text, bool& changed) {
   changed = false;
   std::string out;
   out.reserve(text.size());
-  for (size_t pos = 0; pos < text.size();) {
-    char32_t cp = 0;
-    const size_t length = decode_utf8(text, pos, cp);
-    pos += length == 0 ? 1 : length;
-    const std::optional<char> in_code_page = length == 0 ? std::nullopt : cp437_of(cp);
-    if (in_code_page) {
+  for_each_code_point(text, [&](char32_t cp) {
+    if (const std::optional<char> in_code_page = cp437_of(cp)) {
       out += *in_code_page;
-      continue;
+      return true;
     }
     changed = true;
-    if (length == 0) {
-      out += '?';
-    } else if (cp >= 0xFF01 && cp <= 0xFF5E) {
+    if (cp >= 0xFF01 && cp <= 0xFF5E) {
       out += static_cast<char>(cp - 0xFEE0);  // the full-width forms of ASCII
     } else {
       out += nearest_of(cp).value_or("?");
     }
-  }
+    return true;
+  });
   return out;
 }
 

@@ -39,6 +39,24 @@ size_t code_points_in(std::string_view utf8);
 size_t decode_utf8(std::string_view text, size_t pos, char32_t& code_point);
 void append_utf8(std::string& out, char32_t code_point);
 
+// What for_each_code_point passes for a byte that starts no well-formed
+// sequence.
+constexpr char32_t kMalformedByte = 0xFFFFFFFF;
+
+// Calls `each` with every character of the UTF-8 text in turn, each byte
+// of a malformed sequence as kMalformedByte, until `each` gives false;
+// false where it did.
+template <typename Each>
+bool for_each_code_point(std::string_view text, Each each) {
+  for (size_t pos = 0; pos < text.size();) {
+    char32_t code_point = 0;
+    const size_t length = decode_utf8(text, pos, code_point);
+    pos += length == 0 ? 1 : length;
+    if (!each(length == 0 ? kMalformedByte : code_point)) return false;
+  }
+  return true;
+}
+
 // The code page 437 byte of a character, a control glyph's included (the
 // smiley is 0x01); nothing for a character the code page lacks.
 std::optional<char> cp437_of(char32_t code_point);

@@ -31,7 +31,7 @@ int columns_of(char32_t cp) {
 ShownLetter shown(char32_t cp) {
   constexpr ShownLetter kNotShown{'?', 1};
   if (cp < 0x80) return {cp, 1};
-  if (cp < 0xA0 || is_bidi_control(cp)) return kNotShown;
+  if (cp < 0xA0 || cp > 0x10FFFF || is_bidi_control(cp)) return kNotShown;  // a malformed byte too
   if (cp437_of(cp)) return {cp, 1};
   const int columns = columns_of(cp);
   if (columns == 1 || columns == 2) return {cp, columns};
@@ -43,12 +43,10 @@ ShownLetter shown(char32_t cp) {
 std::vector<ShownLetter> shown_letters(std::string_view utf8) {
   std::vector<ShownLetter> letters;
   letters.reserve(utf8.size());
-  for (size_t pos = 0; pos < utf8.size();) {
-    char32_t cp = 0;
-    const size_t length = decode_utf8(utf8, pos, cp);
-    letters.push_back(length == 0 ? ShownLetter{'?', 1} : shown(cp));
-    pos += length == 0 ? 1 : length;
-  }
+  for_each_code_point(utf8, [&](char32_t cp) {
+    letters.push_back(shown(cp));
+    return true;
+  });
   return letters;
 }
 

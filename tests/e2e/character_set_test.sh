@@ -25,13 +25,18 @@ expect_row_start() {
 expect_row_start 3 "   1  Café crème      "
 expect_row_start 4 "   2  a←[2Jb•      "
 
-type_line du
-wait_for "File #: ?"
-type_line 2
-wait_for "Update the description? Y/N or QUIT ?"
-type_line y
-wait_for "ENTER New description"
-type_line "Crêpes à la crème, again"
+# DU on entry N, its new description typed as TEXT.
+new_description() {
+  type_line du
+  wait_for "File #: ?"
+  type_line "$1"
+  wait_for "Update the description? Y/N or QUIT ?"
+  type_line y
+  wait_for "ENTER New description"
+  type_line "$2"
+}
+
+new_description 2 "Crêpes à la crème, again"
 wait_for "Command:"
 expect_row_start 4 "   2  Crêpes à la crème, again      "
 expected=$(printf 'YCr\x88pes \x85 la cr\x8ame, again%6s' '')
@@ -39,24 +44,12 @@ expected=$(printf 'YCr\x88pes \x85 la cr\x8ame, again%6s' '')
 
 # A letter code page 437 lacks becomes its nearest, and the message line
 # says so, once.
-type_line du
-wait_for "File #: ?"
-type_line 1
-wait_for "Update the description? Y/N or QUIT ?"
-type_line y
-wait_for "ENTER New description"
-type_line "Œufs – 5 €"
+new_description 1 "Œufs – 5 €"
 wait_for "   Descriptions hold code page 437 letters only; others were changed. ENTER?"
 type_line ""
 wait_for "Command:"
 expect_row_start 3 "   1  OEufs - 5 EUR      "
-type_line du
-wait_for "File #: ?"
-type_line 1
-wait_for "Update the description? Y/N or QUIT ?"
-type_line y
-wait_for "ENTER New description"
-type_line "l’été"
+new_description 1 "l’été"
 wait_for "Command:"
 expect_row_start 3 "   1  l'été      "
 

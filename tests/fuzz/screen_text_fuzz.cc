@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -47,21 +48,15 @@ void check_conversions(std::string_view text) {
   FUZZ_REQUIRE(utf8_to_cp437(cp437_to_utf8(text)) == std::string(text));
 }
 
-// The console prints the text from a position the first two bytes choose.
-void check_console(std::string_view input) {
-  if (input.size() < 2) return;
-  const int row = 1 + static_cast<unsigned char>(input[0]) % kScrollingRows;
-  const int column = 1 + static_cast<unsigned char>(input[1]) % kScreenColumns;
-  const std::string_view text = input.substr(2);
+// What the real terminal console sends for `drawing`.
+std::string sent_for(const std::function<void(TerminalConsole&)>& drawing) {
   int out[2];
   FUZZ_REQUIRE(::pipe2(out, O_CLOEXEC | O_NONBLOCK) == 0);
   const int no_input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   std::string sent;
   {
     TerminalConsole console(no_input, out[1]);
-    console.set_colour(14, 1);
-    console.locate(row, column);
-    console.print(text);
+    drawing(console);
     console.flush();
     char buffer[65536];
     ssize_t n;
@@ -70,6 +65,20 @@ void check_console(std::string_view input) {
   ::close(no_input);
   ::close(out[0]);
   ::close(out[1]);
+  return sent;
+}
+
+// The console prints the text from a position the first two bytes choose.
+void check_console(std::string_view input) {
+  if (input.size() < 2) return;
+  const int row = 1 + static_cast<unsigned char>(input[0]) % kScrollingRows;
+  const int column = 1 + static_cast<unsigned char>(input[1]) % kScreenColumns;
+  const std::string_view text = input.substr(2);
+  const std::string sent = sent_for([&](TerminalConsole& console) {
+    console.set_colour(14, 1);
+    console.locate(row, column);
+    console.print(text);
+  });
   VtScreen vt;
   vt.feed(sent);
   FUZZ_REQUIRE(vt.unknown_sequences().empty());
@@ -92,23 +101,11 @@ void check_console_in_letters(std::string_view input) {
   const int row = 1 + static_cast<unsigned char>(input[0]) % kScrollingRows;
   const int column = 1 + static_cast<unsigned char>(input[1]) % kScreenColumns;
   const std::string_view text = input.substr(2);
-  int out[2];
-  FUZZ_REQUIRE(::pipe2(out, O_CLOEXEC | O_NONBLOCK) == 0);
-  const int no_input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  std::string sent;
-  {
-    TerminalConsole console(no_input, out[1]);
+  const std::string sent = sent_for([&](TerminalConsole& console) {
     console.clear();
     console.locate(row, column);
     console.print_utf8(text);
-    console.flush();
-    char buffer[65536];
-    ssize_t n;
-    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) sent.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(no_input);
-  ::close(out[0]);
-  ::close(out[1]);
+  });
   ScreenModel model;
   model.locate(row, column);
   model.print_utf8(text);
