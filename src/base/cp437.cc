@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <iterator>
 #include <unordered_map>
-#include <utility>
 
 namespace karvent {
 namespace {
@@ -53,8 +52,10 @@ const std::unordered_map<char32_t, char>& code_page_of() {
 }
 
 // The nearest of the letters of Latin Extended-A (U+0100 to U+017F), which
-// code page 437 lacks: the letter without its accent.
-constexpr std::string_view kLatinExtendedA[] = {
+// code page 437 lacks: the letter without its accent. The tables hold
+// their texts, not pointers to them, which would each be relocated at
+// every start.
+constexpr char kLatinExtendedA[][3] = {
     "A", "a", "A", "a", "A", "a", "C",  "c",  "C", "c", "C", "c", "C", "c", "D", "d", "D",  "d",  "E", "e", "E", "e",
     "E", "e", "E", "e", "E", "e", "G",  "g",  "G", "g", "G", "g", "G", "g", "H", "h", "H",  "h",  "I", "i", "I", "i",
     "I", "i", "I", "i", "I", "i", "IJ", "ij", "J", "j", "K", "k", "k", "L", "l", "L", "l",  "L",  "l", "L", "l", "L",
@@ -65,7 +66,11 @@ static_assert(std::size(kLatinExtendedA) == 0x80);
 
 // The nearest of the other characters a person types that code page 437
 // lacks, in the order of their code points.
-constexpr std::pair<char32_t, std::string_view> kNearest[] = {
+struct Nearest {
+  char32_t code_point;
+  char text[4];
+};
+constexpr Nearest kNearest[] = {
     {0x00A4, "?"},  {0x00A6, "|"},   {0x00A8, "\""},  {0x00A9, "(C)"}, {0x00AD, "-"},   {0x00AE, "(R)"}, {0x00AF, "-"},
     {0x00B3, "3"},  {0x00B4, "'"},   {0x00B8, ","},   {0x00B9, "1"},   {0x00BE, "3/4"}, {0x00C0, "A"},   {0x00C1, "A"},
     {0x00C2, "A"},  {0x00C3, "A"},   {0x00C8, "E"},   {0x00CA, "E"},   {0x00CB, "E"},   {0x00CC, "I"},   {0x00CD, "I"},
@@ -84,39 +89,18 @@ std::optional<std::string_view> nearest_of(char32_t cp) {
   if (cp >= 0x0300 && cp < 0x0370) return "";  // the letter before it stays, unaccented
   if ((cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F || cp == 0x205F || cp == 0x3000) return " ";
   const auto found = std::lower_bound(std::begin(kNearest), std::end(kNearest), cp,
-                                      [](const auto& entry, char32_t c) { return entry.first < c; });
-  if (found != std::end(kNearest) && found->first == cp) return found->second;
+                                      [](const Nearest& entry, char32_t c) { return entry.code_point < c; });
+  if (found != std::end(kNearest) && found->code_point == cp) return found->text;
   return std::nullopt;
 }
 
 }  // namespace
 
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-size_t decode_utf8(std::string_view text, size_t pos, char32_t& cp) {
+size_t decode_utf8_sequence(std::string_view text, size_t pos, char32_t& cp) {
   const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
   const uint8_t lead = byte(pos);
   size_t length = 0;
-  if (lead < 0x80) {
-    cp = lead;
-    return 1;
-  } else if ((lead & 0xE0) == 0xC0) {
+  if ((lead & 0xE0) == 0xC0) {
     length = 2;
     cp = lead & 0x1F;
   } else if ((lead & 0xF0) == 0xE0) {
@@ -136,6 +120,22 @@ size_t decode_utf8(std::string_view text, size_t pos, char32_t& cp) {
   constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
   if (cp < kSmallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
   return length;
+}
+
+void append_utf8_sequence(std::string& out, char32_t cp) {
+  if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
 }
 
 std::string cp437_to_utf8(std::string_view text) {
@@ -189,8 +189,7 @@ size_t code_points_in(std::string_view utf8) {
       std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
 }
 
-std::optional<char> cp437_of(char32_t cp) {
-  if (cp < 0x80) return static_cast<char>(cp);
+std::optional<char> cp437_above_ascii(char32_t cp) {
   const auto found = code_page_of().find(cp);
   if (found == code_page_of().end()) return std::nullopt;
   return found->second;

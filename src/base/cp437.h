@@ -35,9 +35,21 @@ bool is_valid_utf8(std::string_view text);
 size_t code_points_in(std::string_view utf8);
 
 // One UTF-8 sequence at text[pos], its code point into `code_point`: its
-// length, or 0 where the bytes there are not a well-formed sequence.
-size_t decode_utf8(std::string_view text, size_t pos, char32_t& code_point);
-void append_utf8(std::string& out, char32_t code_point);
+// length, or 0 where the bytes there are not a well-formed sequence. ASCII
+// is taken in line: the configuration, every reply and most texts are all
+// ASCII.
+size_t decode_utf8_sequence(std::string_view text, size_t pos, char32_t& code_point);
+inline size_t decode_utf8(std::string_view text, size_t pos, char32_t& code_point) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  if (lead >= 0x80) return decode_utf8_sequence(text, pos, code_point);
+  code_point = lead;
+  return 1;
+}
+void append_utf8_sequence(std::string& out, char32_t code_point);
+inline void append_utf8(std::string& out, char32_t code_point) {
+  if (code_point >= 0x80) return append_utf8_sequence(out, code_point);
+  out += static_cast<char>(code_point);
+}
 
 // What for_each_code_point passes for a byte that starts no well-formed
 // sequence.
@@ -59,7 +71,11 @@ bool for_each_code_point(std::string_view text, Each each) {
 
 // The code page 437 byte of a character, a control glyph's included (the
 // smiley is 0x01); nothing for a character the code page lacks.
-std::optional<char> cp437_of(char32_t code_point);
+std::optional<char> cp437_above_ascii(char32_t code_point);
+inline std::optional<char> cp437_of(char32_t code_point) {
+  if (code_point >= 0x80) return cp437_above_ascii(code_point);
+  return static_cast<char>(code_point);
+}
 
 // Every character of the UTF-8 text is one code page 437 holds.
 bool holds_only_cp437(std::string_view utf8);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "base/shown_letters.h"
 
+#include <dlfcn.h>
 #include <locale.h>
 #include <wchar.h>
 
@@ -14,17 +15,48 @@ bool is_bidi_control(char32_t cp) {
          (cp >= 0x2066 && cp <= 0x2069);
 }
 
+// The C library's functions that tell a character's columns, looked up
+// when a letter beyond the code page is first shown: bound as the program
+// starts, as every function it calls is (-z now), they would cost each
+// start more than a screen of them costs to show.
+struct WidthFunctions {
+  decltype(&::newlocale) newlocale = nullptr;
+  decltype(&::uselocale) uselocale = nullptr;
+  decltype(&::wcwidth) wcwidth = nullptr;
+  locale_t utf8 = static_cast<locale_t>(nullptr);
+};
+
+template <typename Function>
+bool bind(const char* name, Function& function) {
+  function = reinterpret_cast<Function>(::dlsym(RTLD_DEFAULT, name));
+  return function != nullptr;
+}
+
+// All of them with the UTF-8 locale, or none: utf8 then stays null.
+WidthFunctions bound_width_functions() {
+  WidthFunctions found;
+  if (!bind("newlocale", found.newlocale) || !bind("uselocale", found.uselocale) || !bind("wcwidth", found.wcwidth))
+    return {};
+  // Unicode's widths, whatever the program's own locale.
+  found.utf8 = found.newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  return found;
+}
+
+const WidthFunctions& width_functions() {
+  static const WidthFunctions functions = bound_width_functions();
+  return functions;
+}
+
 // The columns a terminal gives a character, as the C library's Unicode
-// tables tell, whatever the program's own locale: 0 or less for one it
-// shows in no column of its own (or does not know).
+// tables tell: 0 or less for one it shows in no column of its own, or does
+// not know. Without them, only the code page's own characters are known to
+// take a column.
 int columns_of(char32_t cp) {
-  static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  // Without a UTF-8 locale to ask, only the code page's own characters are
-  // known to take one column.
-  if (utf8 == static_cast<locale_t>(nullptr)) return 0;
-  const locale_t before = ::uselocale(utf8);
-  const int columns = ::wcwidth(static_cast<wchar_t>(cp));
-  ::uselocale(before);
+  const WidthFunctions& width = width_functions();
+  if (width.utf8 == static_cast<locale_t>(nullptr)) return 0;
+  const locale_t before = width.uselocale(width.utf8);
+  const int columns = width.wcwidth(static_cast<wchar_t>(cp));
+  width.uselocale(before);
   return columns;
 }
 
@@ -48,12 +80,6 @@ std::vector<ShownLetter> shown_letters(std::string_view utf8) {
     return true;
   });
   return letters;
-}
-
-size_t shown_width(std::string_view utf8) {
-  size_t columns = 0;
-  for (const ShownLetter& letter : shown_letters(utf8)) columns += static_cast<size_t>(letter.columns);
-  return columns;
 }
 
 }  // namespace karvent

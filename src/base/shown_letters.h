@@ -22,7 +22,4 @@ struct ShownLetter {
 // too: the screen shows those as their code page 437 glyphs.
 std::vector<ShownLetter> shown_letters(std::string_view utf8);
 
-// The columns the text takes.
-size_t shown_width(std::string_view utf8);
-
 }  // namespace karvent
