@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "app/dos_command.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "app/dos_command.h"
 #include "entries/shell_forms.h"
+#include "screen/prompts.h"
 #include "support/catalogue_fixture.h"
 #include "support/printed_text.h"
 
@@ -32,14 +32,16 @@ TEST_P(DosCommandText, IsRunAsTyped) {
   EXPECT_EQ(screen.replies_left(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DosCommandText,
-    ::testing::Values(TypedCase{"dir", "dir"},
-                      TypedCase{"  copy  data/KILL.FIL   x  ", "copy  data/KILL.FIL   x"},  // inner blanks kept
-                      TypedCase{"\"echo a, b \"", "echo a, b "},
-                      TypedCase{"", ""},  // the interpreter alone, for interactive use
-                      TypedCase{std::string(124, 'x'), std::string(124, 'x')},
-                      TypedCase{"   " + std::string(124, 'x') + "  ", std::string(124, 'x')}));
+INSTANTIATE_TEST_SUITE_P(Cases, DosCommandText,
+                         ::testing::Values(TypedCase{"dir", "dir"},
+                                           TypedCase{"  copy  data/KILL.FIL   x  ",
+                                                     "copy  data/KILL.FIL   x"},  // inner blanks kept
+                                           TypedCase{"\"echo a, b \"", "echo a, b "},
+                                           TypedCase{"", ""},  // the interpreter alone, for interactive use
+                                           TypedCase{std::string(124, 'x'), std::string(124, 'x')},
+                                           TypedCase{"   " + std::string(124, 'x') + "  ", std::string(124, 'x')},
+                                           // typed in UTF-8; run in code page 437, which the interpreter gets as UTF-8
+                                           TypedCase{"type caf\303\251.txt", "type caf\202.txt"}));
 
 TEST_F(DosCommand, OverLongLineIsReportedAndNotRun) {
   screen.type(std::string(125, 'x'));
@@ -47,6 +49,16 @@ TEST_F(DosCommand, OverLongLineIsReportedAndNotRun) {
   run_dos_command(program);
   EXPECT_TRUE(shell.commands.empty());
   EXPECT_EQ(screen.row_trimmed(21), std::string(kCommandTooLong) + " ENTER?");
+  EXPECT_EQ(screen.replies_left(), 0u);
+}
+
+// Changed to its nearest, a letter would make another command of the line.
+TEST_F(DosCommand, ALineWithALetterCodePage437LacksIsRefusedAndNotRun) {
+  screen.type("type report\342\200\2232026.txt");
+  screen.type("");  // the message line's ENTER; no " HIT ENTER " follows
+  run_dos_command(program);
+  EXPECT_TRUE(shell.commands.empty());
+  EXPECT_EQ(screen.row_trimmed(21), std::string(kLineBeyondCodePage) + " ENTER?");
   EXPECT_EQ(screen.replies_left(), 0u);
 }
 

@@ -31,5 +31,33 @@ TEST(CodePage437, PathsAndCommandsKeepTheirAsciiBytes) {
   EXPECT_FALSE(is_valid_utf8("caf\x82"));
 }
 
+// For descriptions: the nearest a letter has in the code page, else "?".
+TEST(CodePage437, ALetterItLacksBecomesItsNearest) {
+  const struct {
+    const char* typed;
+    const char* kept;
+    bool changed;
+  } cases[] = {
+      {"l\342\200\231\303\251t\303\251", "l'\202t\202", true},  // ’ and é, which it has
+      {"a \342\200\223 b \342\200\224 c", "a - b - c", true},   // – and —
+      {"\342\200\234quoted\342\200\235\342\200\246", "\"quoted\"...", true},
+      {"\305\223uvre \305\222", "oeuvre OE", true},                                     // œ Œ
+      {"5 \342\202\254", "5 EUR", true},                                                // €
+      {"\303\200 \303\212 \303\225 \305\201\303\263d\305\272", "A E O L\242dz", true},  // À Ê Õ Łódź
+      {"e\314\201", "e", true},                             // a combining accent: the letter stays
+      {"\357\274\241\357\274\221", "A1", true},             // full-width A and 1
+      {"\320\237 \346\227\245", "? ?", true},               // Cyrillic, an ideograph
+      {"a\377b", "a?b", true},                              // a malformed byte
+      {"Caf\303\251 \342\226\221", "Caf\202 \260", false},  // é and ░: the code page's own
+      {"plain", "plain", false},
+  };
+  for (const auto& c : cases) {
+    bool changed = !c.changed;
+    EXPECT_EQ(utf8_to_cp437_nearest(c.typed, changed), c.kept) << c.typed;
+    EXPECT_EQ(changed, c.changed) << c.typed;
+    EXPECT_EQ(holds_only_cp437(c.typed), !c.changed) << c.typed;
+  }
+}
+
 }  // namespace
 }  // namespace karvent

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,30 @@ TEST_F(DosNamesOnDisk, NewNameKeepsItsSpellingInAFoundDirectory) {
   EXPECT_EQ(path_for_new(path("DATA/new.txt")), path("Data/new.txt"));
   EXPECT_EQ(path_for_new(path("missing/new.txt")), path("missing/new.txt"));
   EXPECT_EQ(path_for_new("new.txt"), "new.txt");
+}
+
+// A backslash parts a path typed the DOS way, unless the name as typed is
+// there: a Linux file name may hold one.
+TEST_F(DosNamesOnDisk, DosPathsAreFoundAsTheirComponents) {
+  const struct {
+    std::string typed;
+    std::optional<std::string> found;
+  } cases[] = {
+      {"DATA\\KARVENT.KEY", "Data/KARVENT.KEY"},
+      {"data\\12.txt", "Data/12.TXT"},
+      {"Data\\", "Data/"},
+      {"data\\..\\data/12", "Data/../Data/12"},
+      {"data\\13", std::nullopt},
+      {"back\\slash", "back\\slash"},  // a Linux name holding a backslash
+  };
+  write_file("back\\slash");
+  for (const auto& c : cases) {
+    const std::optional<std::string> expected = c.found ? std::optional(path(*c.found)) : std::nullopt;
+    EXPECT_EQ(find_path(path(c.typed)), expected) << c.typed;
+  }
+  EXPECT_EQ(path_for_new(path("DATA\\New.Txt")), path("Data/New.Txt"));
+  EXPECT_EQ(dos_path("NOTES\\KILL.FIL"), "NOTES/KILL.FIL");
+  EXPECT_EQ(dos_path("notes/KILL.FIL"), "notes/KILL.FIL");
 }
 
 TEST_F(DosNamesOnDisk, NamesMatchingAreSorted) {

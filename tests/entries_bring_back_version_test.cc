@@ -90,6 +90,17 @@ TEST_F(BringBack, ListsTheVersionsNewestFirstAndParksACopyOfTheOnePicked) {
   EXPECT_EQ(screen.replies_left(), 0u);
 }
 
+// As F shows its lines: the text's own letters, a PC text read as code
+// page 437, and no control reaching the terminal.
+TEST_F(BringBack, ShowsTheFirstLineInItsOwnLetters) {
+  keep(12, "20261221T100000Z", "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 \xe2\x80\xae\n");
+  keep(12, "20261221T110000Z", "caf\x82 cr\x8ame\r\n");
+  type({"12", ""});
+  bring_back_version(program);
+  EXPECT_EQ(screen.row_shown(7), "   1  2026-12-21 11:00        12  caf\xc3\xa9 cr\xc3\xa8me");
+  EXPECT_EQ(screen.row_shown(8), "   2  2026-12-21 10:00        17  \xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 ?");
+}
+
 // Enter brings none back; a reply that is not a listed K asks again.
 TEST_F(BringBack, AsksAgainUntilAListedVersionOrEnter) {
   type({"12", "3", "x", "0", "1 2", ""});

@@ -6,6 +6,7 @@
 
 #include "entries/entry_commands.h"
 #include "entries/shell_forms.h"
+#include "screen/prompts.h"
 #include "support/catalogue_fixture.h"
 #include "support/printed_text.h"
 #include "support/same_index.h"
@@ -279,6 +280,62 @@ TEST_F(Export, MonochromeSetsNoColour) {
   put_garden_at_12();
   export_to("12", "out.txt");
   EXPECT_EQ(screen.colour_changes(), 0);
+}
+
+// --- Letters beyond code page 437 ----------------------------------------
+
+struct NameCase {
+  const char* point;
+  void (*command)(Program&);
+  std::vector<std::string> replies;  // typed in UTF-8
+  Commands commands;                 // nothing where the name is refused
+};
+
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.point; }
+
+class NameLetters : public CatalogueFixture, public ::testing::WithParamInterface<NameCase> {};
+
+// A file name holding a letter code page 437 lacks is refused, never
+// changed: report-2026.txt may be another file of the user's.
+TEST_P(NameLetters, AreRefusedUnlessCodePage437HoldsThem) {
+  const NameCase& c = GetParam();
+  put_all_inactive();
+  put_record(12, 'Y', "Garden");
+  const std::string before = index_bytes();
+  for (const std::string& reply : c.replies) screen.type(reply);
+  c.command(program);
+  EXPECT_EQ(screen.replies_left(), 0u);
+  EXPECT_EQ(shell.commands, c.commands);
+  if (c.commands.empty()) {
+    EXPECT_EQ(screen.row_trimmed(21), std::string(kNameBeyondCodePage) + " ENTER?");
+    EXPECT_PRED_FORMAT2(SameIndex, before, index_bytes());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NameLetters,
+    ::testing::Values(NameCase{"X to a name with a dash", export_entry, {"12", "report\342\200\2232026.txt", ""}, {}},
+                      NameCase{
+                          "X to a quoted name with the euro", export_entry, {"12", "\"5 \342\202\254.txt\"", ""}, {}},
+                      NameCase{"I from a name with a Cyrillic letter", import_file, {"\320\237.txt", ""}, {}},
+                      NameCase{"X to a name of code page 437 letters",
+                               export_entry,
+                               {"12", "caf\303\251.txt"},
+                               {"unzip -o -qq data/KARDATA 12", "COPY  12 caf\202.txt", "DEL  12"}},
+                      NameCase{"I from a name of code page 437 letters",
+                               import_file,
+                               {"\303\274ber.txt", "13", "Notes"},
+                               {"COPY \201ber.txt  13", "zip -q data/KARDATA 13", "DEL  13"}}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return test_name_of(info.param.point); });
+
+TEST_F(Import, ADescriptionsLettersBeyondCodePage437BecomeTheirNearest) {
+  put_all_inactive();
+  for (const char* reply : {"notes.txt", "12", "No\303\253l \342\200\223 \305\223uvres", ""}) screen.type(reply);
+  import_file(program);
+  EXPECT_EQ(screen.replies_left(), 0u);  // the message line's Enter was asked for
+  EXPECT_TRUE(program.told_of_changed_letters);
+  EXPECT_EQ(record_bytes(12), record('Y', "No\211l - oeuvres"));
+  EXPECT_EQ(shell.commands, kImportNotesInto12);
 }
 
 }  // namespace

@@ -51,16 +51,20 @@ INSTANTIATE_TEST_SUITE_P(Names, RefusedName,
                                            "two/kardata.zip", "KARVENT.CFG", "karvent.cfg", "KARVENT.KEY",
                                            "kill.fil",  // the empty data directory lines
                                            "archive-link", "data-link/KARVENT.KEY", "notes/kill-link",
-                                           "notes/hard-link"));
+                                           "notes/hard-link",
+                                           // DOS paths, as karvent-cmd's COPY takes them
+                                           "DATA\\KARVENT.KEY", "data\\kill.fil", ".\\Data\\Kardata.Zip",
+                                           "notes\\deep\\..\\..\\data\\KARVENT.KEY", "TWO\\KARVENT.KEY"));
 
 class AllowedName : public OwnFiles, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(AllowedName, IsReplacedAsCopyDoes) { EXPECT_FALSE(names_an_own_file(program, GetParam(), 12)); }
 
 INSTANTIATE_TEST_SUITE_P(Names, AllowedName,
-                         ::testing::Values("out.txt", "notes/old.txt", "notes/OLD.TXT", "notes/to-new",
-                                           "data/KARVENT.KEY.bak", "data/12", "data/", "data", "data-link",
-                                           "notes/deep/KARVENT.KEY", "missing/KARVENT.KEY", "12", "data/KARVENT.KEY/"));
+                         ::testing::Values("out.txt", "notes/old.txt", "notes/OLD.TXT", "NOTES\\OLD.TXT",
+                                           "notes/to-new", "data/KARVENT.KEY.bak", "data/12", "data/", "data",
+                                           "data-link", "notes/deep/KARVENT.KEY", "missing/KARVENT.KEY", "12",
+                                           "data/KARVENT.KEY/"));
 
 TEST_F(OwnFiles, AnAbsolutePathIsRefusedToo) {
   EXPECT_TRUE(names_an_own_file(program, (fs::current_path() / "data" / "KARVENT.KEY").string(), 12));

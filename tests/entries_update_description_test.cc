@@ -219,5 +219,94 @@ INSTANTIATE_TEST_SUITE_P(
                        {}}),
     [](const ::testing::TestParamInfo<DifferenceCase>& info) { return test_name_of(info.param.point); });
 
+// --- Letters beyond code page 437 ----------------------------------------
+
+const std::string kLettersChanged = "   Descriptions hold code page 437 letters only; others were changed. ENTER?";
+
+struct LettersCase {
+  const char* point;
+  void (*command)(Program&);
+  std::vector<std::string> replies;  // typed in UTF-8; "" the message line's Enter
+  std::string description;           // record 12's afterwards, in code page 437
+  bool told;                         // the message line said so
+};
+
+void PrintTo(const LettersCase& c, std::ostream* out) { *out << c.point; }
+
+class DescriptionLetters : public CatalogueFixture, public ::testing::WithParamInterface<LettersCase> {};
+
+// A letter code page 437 lacks becomes its nearest before the length is
+// judged; the message line says so, and the command goes on.
+TEST_P(DescriptionLetters, BecomeTheirNearestInCodePage437) {
+  const LettersCase& c = GetParam();
+  put_record(12, c.command == edit_entry ? 'N' : 'Y', c.command == edit_entry ? kNotUsed : "Old");
+  for (const std::string& reply : c.replies) screen.type(reply);
+  c.command(program);
+  EXPECT_EQ(screen.replies_left(), 0u);
+  EXPECT_EQ(record_bytes(12), record('Y', c.description));
+  EXPECT_EQ(program.told_of_changed_letters, c.told);
+  if (c.command == update_description) {
+    EXPECT_EQ(screen.row_trimmed(21), c.told ? kLettersChanged : "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DescriptionLetters,
+    ::testing::Values(LettersCase{"quotes, dashes, oe and the euro",
+                                  update_description,
+                                  {"12", "y", "\305\222ufs \342\200\223 l\342\200\231\303\251t\303\251 5 \342\202\254",
+                                   ""},
+                                  "OEufs - l'\202t\202 5 EUR",
+                                  true},
+                      LettersCase{"letters of the code page stay unchanged, unsaid",
+                                  update_description,
+                                  {"12", "y", "Caf\303\251 cr\303\250me \303\274ber"},
+                                  "Caf\202 cr\212me \201ber",
+                                  false},
+                      LettersCase{"an accent it lacks is dropped, a letter it has kept",
+                                  update_description,
+                                  {"12", "y", "BR\303\233L\303\211E \303\200 la e\314\201", ""},
+                                  "BRUL\220E A la e",
+                                  true},
+                      LettersCase{"other letters become a question mark",
+                                  update_description,
+                                  {"12", "y", "\320\237\321\200\320\270 \346\227\245", ""},
+                                  "??? ?",
+                                  true},
+                      LettersCase{"30 characters once changed is enough",
+                                  update_description,
+                                  {"12", "y",
+                                   "\342\202\254\342\202\254\342\202\254\342\202\254\342\202\254\342\202\254\342\202"
+                                   "\254\342\202\254\342\202\254\342\202\254",
+                                   ""},
+                                  "EUREUREUREUREUREUREUREUREUREUR",
+                                  true},
+                      // The length's own message, and the question again; nothing said
+                      // of the letters of a description not taken.
+                      LettersCase{"31 once changed is too long",
+                                  update_description,
+                                  {"12", "y",
+                                   "\342\202\254\342\202\254\342\202\254\342\202\254\342\202\254\342\202\254\342\202"
+                                   "\254\342\202\254\342\202\254\342\202\254x",
+                                   "", "Jam"},
+                                  "Jam",
+                                  false},
+                      LettersCase{"E's description too",
+                                  edit_entry,
+                                  {"12", "Y", "No\303\253l \342\200\224 2026", ""},
+                                  "No\211l - 2026",
+                                  true}),
+    [](const ::testing::TestParamInfo<LettersCase>& info) { return test_name_of(info.param.point); });
+
+TEST_F(UpdateDescription, SaysOnceARunThatLettersWereChanged) {
+  put_record(12, 'Y', "Old");
+  for (const char* reply : {"12", "y", "\342\202\254 1", "", "12", "y", "\342\202\254 2"}) screen.type(reply);
+  update_description(program);
+  update_description(program);
+  EXPECT_EQ(screen.replies_left(), 0u);
+  EXPECT_EQ(record_bytes(12), record('Y', "EUR 2"));
+  EXPECT_EQ(screen.row_trimmed(21), "");
+}
+
 }  // namespace
 }  // namespace karvent

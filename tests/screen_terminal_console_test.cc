@@ -15,9 +15,9 @@
 #include <string>
 
 #include "app/command_loop.h"
-#include "catalogue/program.h"
 #include "app/program_run.h"
 #include "base/cp437.h"
+#include "catalogue/program.h"
 #include "screen/terminal_console.h"
 #include "support/catalogue_fixture.h"
 #include "support/pseudo_terminal.h"
@@ -36,7 +36,9 @@ namespace {
 void expect_shows_model(const ScreenModel& screen, bool colour, const VtScreen& vt) {
   ASSERT_TRUE(vt.unknown_sequences().empty()) << vt.unknown_sequences().front();
   for (int row = 1; row <= kScreenRows; ++row) {
-    EXPECT_EQ(vt.row_text(row), cp437_to_screen(screen.row_text(row), true)) << "row " << row;
+    std::string shown = vt.row_text(row);
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    EXPECT_EQ(shown, screen.row_shown(row)) << "row " << row;
     std::string wrong_colours;
     for (int column = 1; column <= kScreenColumns; ++column) {
       const ScreenModel::Cell& cell = screen.cell(row, column);
@@ -117,10 +119,14 @@ class CallByCallConsole : public Console {
   void print(std::string_view text) override {
     sent([&] { terminal_.print(text); });
   }
+  void print_utf8(std::string_view text) override {
+    sent([&] { terminal_.print_utf8(text); });
+  }
   void end_line() override {
     sent([&] { terminal_.end_line(); });
   }
   std::string read_line() override { return terminal_.read_line(); }
+  std::string read_typed_line() override { return terminal_.read_typed_line(); }
   void flush() override { terminal_.flush(); }
 
  private:
@@ -170,6 +176,29 @@ class TerminalConsoleTest : public CatalogueFixture {
 
   void expect_terminal_shows_model(const VtScreen& vt) { expect_shows_model(screen, program.colour_mode, vt); }
 
+  // Typed on the terminal's input, which then ends.
+  void type_on_input(const std::string& lines) {
+    ASSERT_EQ(::write(input.fds[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    input.close_writing();
+  }
+
+  // The prompt on a cleared screen at `row`, and a line read after it by
+  // `read`, on both: the terminal's reply (the model's is the same), and
+  // what the terminal shows into `vt`.
+  std::string reply_on_both(int row, const std::string& prompt, std::string (Console::*read)(), VtScreen& vt) {
+    std::string replies[2];
+    int which = 0;
+    vt.feed(draw_on_both([&](Program& p) {
+      set_colour(p, 7);
+      p.console.clear();
+      p.console.locate(row, 1);
+      p.console.print(prompt);
+      replies[which++] = (p.console.*read)();
+    }));
+    EXPECT_EQ(replies[0], replies[1]);
+    return replies[1];
+  }
+
   void put_full_page() {
     for (int n = 1; n <= 40; ++n) put_record(n, 'Y', "Description number " + std::to_string(n) + " is thirty");
   }
@@ -211,6 +240,32 @@ const Drawing kDrawings[] = {
        p.console.locate(5, 1);
        p.console.print(std::string("\x1b[2J\x07\x0d\x0a caf\x82 \x00\xff", 14));
      }},
+    // F's lines: each letter in its own columns, a wide one in two, and
+    // nothing that would act on the terminal or cross column 80.
+    {"LettersBeyondTheCodePageInTheirOwnColumns", true,
+     [](Program& p) {
+       set_colour(p, 3);
+       p.console.clear();
+       p.console.locate(7, 50);
+       p.console.print("12  ");
+       p.console.print_utf8(
+           "\320\237\321\200\320\270\320\262\320\265\321\202 \342\202\254 caf\303\251 \346\227\245\346\234\254");
+       p.console.locate(8, 70);
+       p.console.print_utf8(
+           "\302\233"
+           "2J \342\200\256"
+           "ab \314\201 \xff");  // C1, bidi, a lone accent, a stray byte
+       p.console.locate(9, 78);
+       set_colour(p, 14);
+       p.console.print_utf8("x\346\227\245");  // the wide letter ends at column 80 and the cursor waits
+       p.console.locate(10, 79);
+       p.console.print_utf8("y\346\227\245");  // it would cross column 80: "?"
+       p.console.locate(11, 1);
+       p.console.print_utf8("\346\227\245\346\234\254\350\252\236");
+       p.console.locate(11, 2);
+       p.console.print("-");  // over the second half of the first: the first half goes blank too
+       p.console.locate(12, 60);
+     }},
     // Large enough to go out as a frame.
     {"RowsChangedOnAScreenDrawnBefore", true,
      [](Program& p) {
@@ -249,6 +304,24 @@ const Drawing kDrawings[] = {
        p.console.locate(12, 40);
      }},
 };
+
+// The drawing above, as the screen model holds it: what the terminal must
+// show (the test below holds the terminal to the model).
+TEST_F(TerminalConsoleTest, LettersBeyondTheCodePageStandInTheColumnsTheyAreCountedIn) {
+  const auto& letters = std::find_if(std::begin(kDrawings), std::end(kDrawings), [](const Drawing& drawing) {
+    return std::string_view(drawing.name) == "LettersBeyondTheCodePageInTheirOwnColumns";
+  });
+  ASSERT_NE(letters, std::end(kDrawings));
+  letters->draw(program);
+  EXPECT_EQ(screen.row_shown(7), std::string(49, ' ') +
+                                     "12  \320\237\321\200\320\270\320\262\320\265\321\202 \342\202\254 caf\303\251 "
+                                     "\346\227\245\346\234\254");
+  EXPECT_EQ(screen.text_at(7, 63, 9), "caf\x82 ????");  // the two wide letters, two columns each
+  EXPECT_EQ(screen.row_shown(8), std::string(69, ' ') + "?2J ?ab ? ?");
+  EXPECT_EQ(screen.row_shown(9), std::string(77, ' ') + "x\346\227\245");
+  EXPECT_EQ(screen.row_shown(10), std::string(78, ' ') + "y?");
+  EXPECT_EQ(screen.row_shown(11), " -\346\234\254\350\252\236");  // the first went blank with its half
+}
 
 TEST_P(TerminalConsoleDrawings, ShowsWhatTheScreenModelShowsAndRepaintsItExactly) {
   put_full_page();
@@ -304,20 +377,10 @@ INSTANTIATE_TEST_SUITE_P(Drawings, TerminalConsoleDrawings, ::testing::ValuesIn(
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TerminalConsoleTest, TypedLinesOffATerminalAreEchoedAndKeptForARepaint) {
-  const std::string typed = "caf\xc3\xa9 ok\n";
-  ASSERT_EQ(::write(input.fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-  input.close_writing();
+  type_on_input("caf\xc3\xa9 ok\n");
   screen.type("caf\x82 ok");
   VtScreen vt;
-  std::string reply;
-  vt.feed(draw_on_both([&](Program& p) {
-    set_colour(p, 7);
-    p.console.clear();
-    p.console.locate(23, 1);
-    p.console.print("Command: ? ");
-    reply = p.console.read_line();
-  }));
-  EXPECT_EQ(reply, "caf\x82 ok");
+  EXPECT_EQ(reply_on_both(23, "Command: ? ", &Console::read_line, vt), "caf\x82 ok");
   expect_terminal_shows_model(vt);
   // The echoed line is part of what a repaint sends again.
   terminal.repaint();
@@ -325,6 +388,28 @@ TEST_F(TerminalConsoleTest, TypedLinesOffATerminalAreEchoedAndKeptForARepaint) {
   repainted.feed(output.drain());
   EXPECT_EQ(repainted.cell(23, 12).glyph, "c");
   EXPECT_THROW(terminal.read_line(), EndOfInput);
+}
+
+// F's word is kept as typed; every other reply becomes code page 437, a
+// letter it lacks "?". Either is echoed in the letters typed, and kept so
+// for a repaint.
+TEST_F(TerminalConsoleTest, ALineReadAsTypedKeepsItsLetters) {
+  type_on_input("\342\202\254 \346\227\245 ok\ncaf\303\251 \342\202\254\n");
+  screen.type("\342\202\254 \346\227\245 ok");
+  VtScreen vt;
+  EXPECT_EQ(reply_on_both(22, "Find in texts: ", &Console::read_typed_line, vt), "\342\202\254 \346\227\245 ok");
+  expect_terminal_shows_model(vt);
+  EXPECT_EQ(screen.row_shown(22), "Find in texts: \342\202\254 \346\227\245 ok");
+
+  EXPECT_EQ(terminal.read_line(), "caf\x82 ?");
+  terminal.repaint();
+  VtScreen repainted;
+  repainted.feed(output.drain());
+  ASSERT_TRUE(repainted.unknown_sequences().empty()) << repainted.unknown_sequences().front();
+  for (const auto& [row, text] : {std::pair{22, std::string("Find in texts: \342\202\254 \346\227\245 ok   ")},
+                                  std::pair{23, std::string("caf\303\251 \342\202\254 ")}}) {
+    EXPECT_EQ(repainted.row_text(row).substr(0, text.size()), text) << row;
+  }
 }
 
 TEST_F(TerminalConsoleTest, AFullPageInColourGoesOutInOneWriteOfAtMost3000Bytes) {

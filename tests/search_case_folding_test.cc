@@ -49,24 +49,6 @@ TEST(Folding, RefusesWhatIsNotUtf8) {
   }
 }
 
-// The capitals S compares in are exactly the pairs of code page 437
-// letters that case folding joins.
-TEST(Folding, JoinsTheLettersThatSCapitalises) {
-  for (int small = 0; small < 256; ++small) {
-    const char c = static_cast<char>(small);
-    for (int capital = 0; capital < 256; ++capital) {
-      if (capital == small || (small >= 0x01 && small < 0x20) || small == 0x7F) continue;
-      const char d = static_cast<char>(capital);
-      std::string folded_small;
-      std::string folded_capital;
-      fold_utf8(cp437_to_utf8(std::string(1, c)), folded_small);
-      fold_utf8(cp437_to_utf8(std::string(1, d)), folded_capital);
-      const bool joined = folded_small == folded_capital && folded_small == cp437_to_utf8(std::string(1, c));
-      EXPECT_EQ(cp437_upper(c) == d, joined) << std::hex << small << " and " << capital;
-    }
-  }
-}
-
 // --- The first matching line ----------------------------------------------
 
 struct HitCase {

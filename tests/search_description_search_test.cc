@@ -101,7 +101,7 @@ void PrintTo(const MatchCase& c, std::ostream* out) {
 
 class SearchMatching : public DescriptionSearch, public ::testing::WithParamInterface<MatchCase> {};
 
-TEST_P(SearchMatching, IgnoresTheCaseOfEveryLetterWithACapital) {
+TEST_P(SearchMatching, IgnoresTheCaseOfTheLettersAToZOnly) {
   put_record(1, 'Y', GetParam().description);
   search_with({GetParam().typed, "Y", ""});
   if (GetParam().hit) {
@@ -117,13 +117,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MatchCase{"garden", "Garden tools", true}, MatchCase{"garden", "MY GARDEN", true},
                       MatchCase{"garden", "Gardening", true}, MatchCase{"GARDEN", "the garden shed", true},
                       MatchCase{"garden", "Gard en", false},
-                      // code page 437: \x82 small e acute, \x90 capital E acute
-                      MatchCase{"\x82", "Caf\x82", true}, MatchCase{"\x82", "CAF\x90", true},
-                      MatchCase{"\x90", "caf\x82", true}, MatchCase{"caf\x82", "CAF\x82", true},
+                      // an accented letter matches only itself, in the same case (code page
+                      // 437: \x82 small e acute, \x90 capital E acute)
+                      MatchCase{"\x82", "Caf\x82", true}, MatchCase{"caf\x82", "CAF\x82", true},
+                      MatchCase{"\x82", "CAF\x90", false}, MatchCase{"\x90", "caf\x82", false},
                       // \x81 \x9a u and U umlaut, \xa4 \xa5 n and N tilde, \xe5 \xe4 sigma
-                      MatchCase{"\201ber", "\232bersicht", true}, MatchCase{"SE\xa5OR", "se\xa4or", true},
-                      MatchCase{"\xe5", "\xe4", true},
-                      // letters the code page has no capital of match only themselves
+                      MatchCase{"\201ber", "\232bersicht", false}, MatchCase{"\201BER", "\201bersicht", true},
+                      MatchCase{"SE\xa5OR", "se\xa4or", false}, MatchCase{"\xe5", "\xe4", false},
                       MatchCase{"\x85", "\x85", true}, MatchCase{"\x85", "A", false}, MatchCase{"\xe1", "SS", false},
                       // the stored padding is searched too
                       MatchCase{"\"ens \"", "Gardens", true},

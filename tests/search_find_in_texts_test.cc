@@ -96,6 +96,25 @@ TEST_F(FindInTexts, AHitShowsSsRowAndTheFirstMatchingLine) {
   EXPECT_EQ(screen.row_text(23).substr(9), kResultsPrompt + std::string(80 - 9 - kResultsPrompt.size(), ' '));
 }
 
+// A line of wide letters, and one holding controls, stays on its row:
+// column 80 is left as it was and the next row is untouched.
+TEST_F(FindInTexts, AHitLineInItsOwnLettersEndsBeforeColumn80) {
+  put_record(7, 'Y', "Breakfast");
+  put_record(8, 'Y', "Lunch");
+  const std::string wide = "\346\227\245\346\234\254\350\252\236";  // three wide letters
+  // A C1 control (CSI) and a bidi override: each "?".
+  write_zip(archive(),
+            {{"7", "jam " + wide + wide + wide + wide + wide + "\n"}, {"8", "jam \302\2332J \342\200\256x\n"}});
+  find_with({"jam", ""});
+  // "jam " and eight wide letters take 20 columns: a ninth would not leave
+  // room for the cut.
+  EXPECT_EQ(screen.row_shown(7),
+            hit_line_text(7, padded("Breakfast", 30)) + "  jam " + wide + wide + "\346\227\245\346\234\254...");
+  EXPECT_EQ(screen.text_at(7, 76, 5), "...  ");
+  EXPECT_EQ(screen.row_shown(8), hit_line_text(8, padded("Lunch", 30)) + "  jam ?2J ?x");
+  EXPECT_EQ(screen.row_trimmed(9), "");
+}
+
 TEST_F(FindInTexts, FourteenHitsFillOneScreenAndTheNextShowsOnlyHeadings) {
   put_texts_with_the_word(14);
   find_with({"marmalade", ""});
@@ -149,9 +168,9 @@ TEST_F(FindInTexts, ListsTheHitsInEntryOrderWhateverTheArchiveOrder) {
 // --- Letter case ----------------------------------------------------------
 
 struct CaseCase {
-  std::string typed;  // code page 437, as the console gives it
+  std::string typed;  // UTF-8, as typed
   std::string text;   // the member's bytes
-  std::string shown;  // code page 437, on the hit row; empty where no hit
+  std::string shown;  // UTF-8, the text's line as the hit row shows it; empty where no hit
 };
 
 void PrintTo(const CaseCase& c, std::ostream* out) { *out << quoted_text(c.typed) << " in " << quoted_text(c.text); }
@@ -166,22 +185,32 @@ TEST_P(FindCases, IgnoreTheCaseOfEveryLetter) {
     EXPECT_EQ(hits_shown(), std::vector<int>{});
   } else {
     ASSERT_EQ(hits_shown(), std::vector<int>{1});
-    EXPECT_EQ(screen.row_trimmed(7).substr(55), GetParam().shown);
+    EXPECT_EQ(screen.row_shown(7).substr(55), GetParam().shown);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FindCases,
-                         ::testing::Values(
-                             // UTF-8 texts; typed \x81 is u umlaut, \x90 capital E acute, \x82 small e acute
-                             CaseCase{"\201ber", "Die \303\234bersicht\n", "Die \232bersicht"},
-                             CaseCase{"CAF\x90", "Caf\xC3\xA9 au lait\n", "Caf\x82 au lait"},
-                             CaseCase{"caf\x82", "CAF\xC3\x89\n", "CAF\x90"},
-                             // Greek: sigma finds its capital; letters the code page lacks show as "?"
-                             CaseCase{"\xE5", "\xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1\n", "\xE4?\xED?\xE0"},
-                             CaseCase{"e", "\xC3\xA9t\xC3\xA9\n", ""},  // e is not e acute
-                             // not valid UTF-8: a text written on a PC, read as code page 437
-                             CaseCase{"CAF\x90", "caf\x82 \xFF\n", "caf\x82 \xFF"},
-                             CaseCase{"\232BER", "\201ber alles\n", "\201ber alles"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FindCases,
+    ::testing::Values(
+        // UTF-8 texts, found whatever the case of the letter typed
+        CaseCase{"\303\274ber", "Die \303\234bersicht\n", "Die \303\234bersicht"},  // über, Übersicht
+        CaseCase{"CAF\303\211", "Caf\303\251 au lait\n", "Caf\303\251 au lait"},
+        CaseCase{"caf\303\251", "CAF\303\211\n", "CAF\303\211"},
+        CaseCase{"e", "\303\251t\303\251\n", ""},  // e is not e acute
+        // letters code page 437 lacks, typed and shown as they are
+        CaseCase{"BR\303\233L\303\211E", "Cr\303\250me br\303\273l\303\251e\n", "Cr\303\250me br\303\273l\303\251e"},
+        CaseCase{"\305\223ufs", "Trois \305\222UFS\n", "Trois \305\222UFS"},  // œufs, ŒUFS
+        CaseCase{"\342\202\254", "12 \342\202\254\n", "12 \342\202\254"},     // €
+        CaseCase{"\320\237\320\240\320\230\320\222\320\225\320\242",
+                 "\320\237\321\200\320\270\320\262\320\265\321\202 \320\274\320\270\321\200\n",
+                 "\320\237\321\200\320\270\320\262\320\265\321\202 \320\274\320\270\321\200"},  // ПРИВЕТ, Привет мир
+        CaseCase{"\317\203", "\316\243\316\277\317\206\316\257\316\261\n",
+                 "\316\243\316\277\317\206\316\257\316\261"},  // σ, Σοφία
+        // not valid UTF-8: a text written on a PC, read as code page 437
+        CaseCase{"CAF\303\211", "caf\202 \377\n", "caf\303\251 \302\240"},
+        CaseCase{"\303\234BER", "\201ber alles\n", "\303\274ber alles"},
+        // typed where the terminal is not UTF-8: read as code page 437 too
+        CaseCase{"\232BER", "\303\274ber\n", "\303\274ber"}));
 
 // --- What cannot be searched ------------------------------------------------
 
@@ -247,6 +276,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, NotAZipArchive,
 
 // --- The line shown -------------------------------------------------------
 
+const std::string kWideLetter = "\xE4\xB8\x80";  // the ideograph for one, two columns wide
+
+std::string repeated(const std::string& text, int count) {
+  std::string all;
+  for (int k = 0; k < count; ++k) all += text;
+  return all;
+}
+
 struct LineCase {
   std::string line;
   size_t column;
@@ -265,13 +302,25 @@ TEST_P(ShownLine, FitsItsColumnsWithTheWordInSight) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShownLine,
-    ::testing::Values(LineCase{"short jam", 6, 3, "short jam"}, LineCase{"  \t jam\tand bread", 4, 3, "jam and bread"},
-                      LineCase{"jam and bread and butter and tea", 0, 3, "jam and bread and but..."},
-                      LineCase{"a very long line that ends with jam", 32, 3, "...ith jam"},
-                      LineCase{"a very long line that has the jam in the middle of it", 30, 3,
-                               "...the jam in the mid..."},
-                      // UTF-8 in, code page 437 out: one column a character
-                      LineCase{"caf\xC3\xA9 jam", 5, 3, "caf\x82 jam"}));
+    ::testing::Values(
+        LineCase{"short jam", 6, 3, "short jam"}, LineCase{"  \t jam\tand bread", 4, 3, "jam and bread"},
+        LineCase{"jam and bread and butter and tea", 0, 3, "jam and bread and but..."},
+        LineCase{"a very long line that ends with jam", 32, 3, "...ith jam"},
+        LineCase{"a very long line that has the jam in the middle of it", 30, 3, "...the jam in the mid..."},
+        // UTF-8 in and out, a column for each letter
+        LineCase{"caf\xC3\xA9 jam", 5, 3, "caf\xC3\xA9 jam"},
+        LineCase{"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80 jam and more words", 11, 3,
+                 "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80 jam and mo..."},
+        // a wide letter takes two columns: twelve fill 24, and
+        // one that would cross the last column is left out
+        LineCase{"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E jam", 4, 3, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E jam"},
+        LineCase{"jam " + repeated(kWideLetter, 11), 0, 3, "jam " + repeated(kWideLetter, 8) + "..."},
+        // controls that would act on the terminal are shown as "?"
+        LineCase{"jam \xC2\x9B"
+                 "2J \xE2\x80\xAE"
+                 "dlrow",
+                 0, 3, "jam ?2J ?dlrow"},
+        LineCase{"jam e\xCC\x81t\xC3\xA9", 0, 3, "jam e?t\xC3\xA9"}));
 
 }  // namespace
 }  // namespace karvent

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/command_line.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/version.h"
 
@@ -103,11 +107,54 @@ CommandLine read_query(int argc, const char* const* argv) {
   return command_line;
 }
 
-}  // namespace
+// The options that take a value, which may also be given as --option=value.
+constexpr std::string_view kOptionsWithAValue[] = {"--find",     "--show",           "--dir", "--from-dos",
+                                                   "--versions", "--prune-versions", "--kept"};
 
-CommandLine read_command_line(int argc, const char* const* argv) {
+bool takes_a_value(std::string_view option) {
+  return std::find(std::begin(kOptionsWithAValue), std::end(kOptionsWithAValue), option) !=
+         std::end(kOptionsWithAValue);
+}
+
+// The arguments with each --option=value given as --option and value; the
+// value of an option given apart is left as it is, whatever it holds.
+class Arguments {
+ public:
+  Arguments(int argc, const char* const* argv) {
+    for (int i = 0; i < argc; ++i) {
+      const std::string_view argument = argv[i];
+      const size_t equals = argument.find('=');
+      if (i > 0 && argument.starts_with("--") && equals != std::string_view::npos &&
+          takes_a_value(argument.substr(0, equals))) {
+        words_.emplace_back(argument.substr(0, equals));
+        words_.emplace_back(argument.substr(equals + 1));
+        continue;
+      }
+      words_.emplace_back(argument);
+      if (i > 0 && takes_a_value(argument) && i + 1 < argc) words_.emplace_back(argv[++i]);
+    }
+    for (const std::string& word : words_) pointers_.push_back(word.c_str());
+    pointers_.push_back(nullptr);
+  }
+  int count() const { return static_cast<int>(words_.size()); }
+  const char* const* pointers() const { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<const char*> pointers_;
+};
+
+// Plain words alone (karvent notes) are no options: the catalogue starts,
+// as it always has whatever its command line held.
+bool holds_an_option(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i)
+    if (argv[i][0] == '-') return true;
+  return false;
+}
+
+CommandLine read_options(int argc, const char* const* argv) {
   CommandLine command_line;
-  if (argc <= 1) return command_line;
+  if (!holds_an_option(argc, argv)) return command_line;
   const std::string_view option = argv[1];
   if (is_query_option(option)) return read_query(argc, argv);
   const int operands = argc - 2;
@@ -128,6 +175,13 @@ CommandLine read_command_line(int argc, const char* const* argv) {
   }
   if (operands > 0) return usage_error(std::string(option) + " takes no argument");
   return command_line;
+}
+
+}  // namespace
+
+CommandLine read_command_line(int argc, const char* const* argv) {
+  const Arguments arguments(argc, argv);
+  return read_options(arguments.count(), arguments.pointers());
 }
 
 std::string usage_text() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/dos_command.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,11 +22,13 @@ constexpr std::string_view kHitEnterPrompt = " HIT ENTER ";
 void run_dos_command(Program& program) {
   set_colour(program, 14);
   program.console.locate(22, 1);
-  const std::string command_text = ask_field(program, kCommandPrompt);
+  // A letter the code page lacks would reach the interpreter as another.
+  const std::optional<std::string> command_text = ask_field_in_code_page(program, kCommandPrompt, kLineBeyondCodePage);
+  if (!command_text) return;
   // The interpreter takes no more than 124 characters, and a cut line would
   // be a different command: say so instead of running anything.
-  if (!forms_fit(program, {command_text})) return;
-  run_shell(program, command_text);
+  if (!forms_fit(program, {*command_text})) return;
+  run_shell(program, *command_text);
   program.console.locate(24, 21);
   ask_field(program, kHitEnterPrompt);
 }

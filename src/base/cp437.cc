@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "base/cp437.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <unordered_map>
-#include <utility>
 
 namespace karvent {
 namespace {
@@ -39,29 +40,67 @@ constexpr std::array<char32_t, 32> kControlGlyphs = {
 
 constexpr char32_t kDeleteGlyph = 0x2302;  // the house shown for 0x7F
 
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+const std::unordered_map<char32_t, char>& code_page_of() {
+  static const std::unordered_map<char32_t, char> table = [] {
+    std::unordered_map<char32_t, char> map;
+    for (size_t i = 0; i < kUpperHalf.size(); ++i) map[kUpperHalf[i]] = static_cast<char>(0x80 + i);
+    for (size_t i = 1; i < kControlGlyphs.size(); ++i) map[kControlGlyphs[i]] = static_cast<char>(i);
+    map[kDeleteGlyph] = 0x7F;
+    return map;
+  }();
+  return table;
 }
 
-// Decodes one UTF-8 sequence at text[pos]; returns its length, or 0 when the
-// bytes there are not a well-formed sequence.
-size_t decode_utf8(std::string_view text, size_t pos, char32_t& cp) {
+// The nearest of the letters of Latin Extended-A (U+0100 to U+017F), which
+// code page 437 lacks: the letter without its accent. The tables hold
+// their texts, not pointers to them, which would each be relocated at
+// every start.
+constexpr char kLatinExtendedA[][3] = {
+    "A", "a", "A", "a", "A", "a", "C",  "c",  "C", "c", "C", "c", "C", "c", "D", "d", "D",  "d",  "E", "e", "E", "e",
+    "E", "e", "E", "e", "E", "e", "G",  "g",  "G", "g", "G", "g", "G", "g", "H", "h", "H",  "h",  "I", "i", "I", "i",
+    "I", "i", "I", "i", "I", "i", "IJ", "ij", "J", "j", "K", "k", "k", "L", "l", "L", "l",  "L",  "l", "L", "l", "L",
+    "l", "N", "n", "N", "n", "N", "n",  "'n", "N", "n", "O", "o", "O", "o", "O", "o", "OE", "oe", "R", "r", "R", "r",
+    "R", "r", "S", "s", "S", "s", "S",  "s",  "S", "s", "T", "t", "T", "t", "T", "t", "U",  "u",  "U", "u", "U", "u",
+    "U", "u", "U", "u", "U", "u", "W",  "w",  "Y", "y", "Y", "Z", "z", "Z", "z", "Z", "z",  "s"};
+static_assert(std::size(kLatinExtendedA) == 0x80);
+
+// The nearest of the other characters a person types that code page 437
+// lacks, in the order of their code points.
+struct Nearest {
+  char32_t code_point;
+  char text[4];
+};
+constexpr Nearest kNearest[] = {
+    {0x00A4, "?"},  {0x00A6, "|"},   {0x00A8, "\""},  {0x00A9, "(C)"}, {0x00AD, "-"},   {0x00AE, "(R)"}, {0x00AF, "-"},
+    {0x00B3, "3"},  {0x00B4, "'"},   {0x00B8, ","},   {0x00B9, "1"},   {0x00BE, "3/4"}, {0x00C0, "A"},   {0x00C1, "A"},
+    {0x00C2, "A"},  {0x00C3, "A"},   {0x00C8, "E"},   {0x00CA, "E"},   {0x00CB, "E"},   {0x00CC, "I"},   {0x00CD, "I"},
+    {0x00CE, "I"},  {0x00CF, "I"},   {0x00D0, "D"},   {0x00D2, "O"},   {0x00D3, "O"},   {0x00D4, "O"},   {0x00D5, "O"},
+    {0x00D7, "x"},  {0x00D8, "O"},   {0x00D9, "U"},   {0x00DA, "U"},   {0x00DB, "U"},   {0x00DD, "Y"},   {0x00DE, "TH"},
+    {0x00E3, "a"},  {0x00F0, "d"},   {0x00F5, "o"},   {0x00F8, "o"},   {0x00FD, "y"},   {0x00FE, "th"},  {0x02C6, "^"},
+    {0x02DC, "~"},  {0x2010, "-"},   {0x2011, "-"},   {0x2012, "-"},   {0x2013, "-"},   {0x2014, "-"},   {0x2015, "-"},
+    {0x2018, "'"},  {0x2019, "'"},   {0x201A, "'"},   {0x201B, "'"},   {0x201C, "\""},  {0x201D, "\""},  {0x201E, "\""},
+    {0x201F, "\""}, {0x2020, "+"},   {0x2026, "..."}, {0x2032, "'"},   {0x2033, "\""},  {0x2039, "<"},   {0x203A, ">"},
+    {0x2044, "/"},  {0x20AC, "EUR"}, {0x2122, "TM"},  {0x2212, "-"}};
+
+// The nearest of a character the code page lacks, or nothing where there is
+// none; a combining accent's nearest is no character at all.
+std::optional<std::string_view> nearest_of(char32_t cp) {
+  if (cp >= 0x0100 && cp < 0x0180) return kLatinExtendedA[cp - 0x0100];
+  if (cp >= 0x0300 && cp < 0x0370) return "";  // the letter before it stays, unaccented
+  if ((cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F || cp == 0x205F || cp == 0x3000) return " ";
+  const auto found = std::lower_bound(std::begin(kNearest), std::end(kNearest), cp,
+                                      [](const Nearest& entry, char32_t c) { return entry.code_point < c; });
+  if (found != std::end(kNearest) && found->code_point == cp) return found->text;
+  return std::nullopt;
+}
+
+}  // namespace
+
+size_t decode_utf8_sequence(std::string_view text, size_t pos, char32_t& cp) {
   const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
   const uint8_t lead = byte(pos);
   size_t length = 0;
-  if (lead < 0x80) {
-    cp = lead;
-    return 1;
-  } else if ((lead & 0xE0) == 0xC0) {
+  if ((lead & 0xE0) == 0xC0) {
     length = 2;
     cp = lead & 0x1F;
   } else if ((lead & 0xF0) == 0xE0) {
@@ -83,41 +122,20 @@ size_t decode_utf8(std::string_view text, size_t pos, char32_t& cp) {
   return length;
 }
 
-const std::unordered_map<char32_t, char>& code_page_of() {
-  static const std::unordered_map<char32_t, char> table = [] {
-    std::unordered_map<char32_t, char> map;
-    for (size_t i = 0; i < kUpperHalf.size(); ++i) map[kUpperHalf[i]] = static_cast<char>(0x80 + i);
-    for (size_t i = 1; i < kControlGlyphs.size(); ++i) map[kControlGlyphs[i]] = static_cast<char>(i);
-    map[kDeleteGlyph] = 0x7F;
-    return map;
-  }();
-  return table;
-}
-
-// The small letters 0x80 to 0xFF with a capital in the code page, and the
-// capital: ü é ä å ç æ ö ñ σ φ. The other small letters there (â à ê, ß, α
-// ...) have none.
-constexpr std::pair<uint8_t, uint8_t> kUpperHalfCapitals[] = {{0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
-                                                              {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5},
-                                                              {0xE5, 0xE4}, {0xED, 0xE8}};
-
-constexpr std::array<char, 256> make_capitals() {
-  std::array<char, 256> capitals{};
-  for (int i = 0; i < 256; ++i) capitals[i] = static_cast<char>(i);
-  for (int c = 'a'; c <= 'z'; ++c) capitals[c] = static_cast<char>(c - 'a' + 'A');
-  for (const auto& [small, capital] : kUpperHalfCapitals) capitals[small] = static_cast<char>(capital);
-  return capitals;
-}
-
-constexpr std::array<char, 256> kCapitals = make_capitals();
-
-}  // namespace
-
-char cp437_upper(char c) { return kCapitals[static_cast<uint8_t>(c)]; }
-
-std::string cp437_upper_cased(std::string text) {
-  for (char& c : text) c = cp437_upper(c);
-  return text;
+void append_utf8_sequence(std::string& out, char32_t cp) {
+  if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
 }
 
 std::string cp437_to_utf8(std::string_view text) {
@@ -155,33 +173,50 @@ std::string cp437_to_screen(std::string_view text, bool utf8_terminal) {
 std::string utf8_to_cp437(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (size_t pos = 0; pos < text.size();) {
-    char32_t cp = 0;
-    const size_t length = decode_utf8(text, pos, cp);
-    if (length == 0) {
-      out += '?';
-      ++pos;
-      continue;
-    }
-    pos += length;
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-      continue;
-    }
-    const auto found = code_page_of().find(cp);
-    out += found == code_page_of().end() ? '?' : found->second;
-  }
+  for_each_code_point(text, [&](char32_t cp) {
+    out += cp437_of(cp).value_or('?');
+    return true;
+  });
   return out;
 }
 
 bool is_valid_utf8(std::string_view text) {
-  for (size_t pos = 0; pos < text.size();) {
-    char32_t cp = 0;
-    const size_t length = decode_utf8(text, pos, cp);
-    if (length == 0) return false;
-    pos += length;
-  }
-  return true;
+  return for_each_code_point(text, [](char32_t cp) { return cp != kMalformedByte; });
+}
+
+size_t code_points_in(std::string_view utf8) {
+  return static_cast<size_t>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
+}
+
+std::optional<char> cp437_above_ascii(char32_t cp) {
+  const auto found = code_page_of().find(cp);
+  if (found == code_page_of().end()) return std::nullopt;
+  return found->second;
+}
+
+bool holds_only_cp437(std::string_view utf8) {
+  return for_each_code_point(utf8, [](char32_t cp) { return cp437_of(cp).has_value(); });
+}
+
+std::string utf8_to_cp437_nearest(std::string_view text, bool& changed) {
+  changed = false;
+  std::string out;
+  out.reserve(text.size());
+  for_each_code_point(text, [&](char32_t cp) {
+    if (const std::optional<char> in_code_page = cp437_of(cp)) {
+      out += *in_code_page;
+      return true;
+    }
+    changed = true;
+    if (cp >= 0xFF01 && cp <= 0xFF5E) {
+      out += static_cast<char>(cp - 0xFEE0);  // the full-width forms of ASCII
+    } else {
+      out += nearest_of(cp).value_or("?");
+    }
+    return true;
+  });
+  return out;
 }
 
 }  // namespace karvent

@@ -128,7 +128,15 @@ PathParts split_last_component(std::string_view path) {
   return {std::string(path.substr(0, slash)), std::string(path.substr(slash + 1))};
 }
 
-std::optional<std::string> find_path(std::string_view path) {
+std::string dos_path(std::string_view typed) {
+  std::string path(typed);
+  if (path.find('\\') == std::string::npos || entry_exists(path)) return path;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+std::optional<std::string> find_path(std::string_view typed) {
+  const std::string path = dos_path(typed);
   if (path.empty()) return std::nullopt;
   std::string found = path.front() == '/' ? "/" : "";
   for (std::string_view part : components(path)) {
@@ -155,8 +163,9 @@ std::string copy_destination(const std::string& source, const std::string& typed
   return find_path(inside).value_or(inside);
 }
 
-std::string path_for_new(std::string_view path) {
-  if (path.empty() || path.back() == '/') return std::string(path);
+std::string path_for_new(std::string_view typed) {
+  const std::string path = dos_path(typed);
+  if (path.empty() || path.back() == '/') return path;
   PathParts parts = split_last_component(path);
   if (parts.dir.empty()) return parts.name;
   return join_path(find_path(parts.dir).value_or(parts.dir), parts.name);

@@ -32,6 +32,12 @@ struct PathParts {
 };
 PathParts split_last_component(std::string_view path);
 
+// A path as typed the DOS way, for the file system: a backslash parts its
+// components as "/" does (NOTES\KILL.FIL is NOTES/KILL.FIL), unless the path
+// as it stands names an entry that exists. find_path and path_for_new take
+// every path so; the rest of this file takes paths already in this form.
+std::string dos_path(std::string_view typed);
+
 // The path of an existing file, directory or other entry, each component
 // found exactly or else without regard to case; nothing when there is none.
 std::optional<std::string> find_path(std::string_view path);

@@ -4,7 +4,8 @@
 //
 // Every command draws through this interface only, so the same command code
 // runs against the real terminal and against the screen model of the tests.
-// All texts are in code page 437.
+// All texts are in code page 437, but for the two calls that say otherwise:
+// F's lines of the texts are shown, and a few replies read, as UTF-8.
 #pragma once
 
 #include <stdexcept>
@@ -41,9 +42,19 @@ class Console {
   virtual void print(std::string_view text) = 0;
   // Moves to column 1 of the next row, scrolling when on row 24.
   virtual void end_line() = 0;
+  // Writes UTF-8 text at the cursor in its own letters, as a UTF-8
+  // terminal shows them: a letter in a column, a wide one in two; one that
+  // would cross column 80, and any character shown_letters shows as "?"
+  // (a C1 or bidi control, a malformed byte), as "?". Past column 80 the
+  // text goes on on the next row.
+  virtual void print_utf8(std::string_view text) = 0;
   // Reads one typed line, echoed from the cursor and ended by Enter, after
   // which the cursor stands at column 1 of the next row. Throws EndOfInput.
   virtual std::string read_line() = 0;
+  // The same, the line as typed, in UTF-8: for the replies that are kept as
+  // typed (F's word) or judged before they become code page 437 (a
+  // description, a file name, a command line).
+  virtual std::string read_typed_line() = 0;
 
   // Sends what has been collected so far (a count that must be seen moving).
   virtual void flush() {}

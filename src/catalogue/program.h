@@ -60,6 +60,9 @@ struct Program {
   // Said once a run: the extract that keeps versions with another archiver
   // would be longer than a command line may be.
   bool told_extract_too_long_for_versions = false;
+  // The message line has said, once in this run, that a description's
+  // letters beyond code page 437 were changed.
+  bool told_of_changed_letters = false;
   // Called at every point of a command's transaction; tests end the
   // process there, as a kill would.
   std::function<void(std::string_view)> on_transaction_step;

@@ -118,7 +118,7 @@ int copy_command(Session& session, const SplitLine& line) {
 // its last component, or one name. Nothing when the directory is missing.
 std::optional<std::vector<std::string>> files_named_by(const std::string& typed) {
   std::vector<std::string> files;
-  const PathParts parts = split_last_component(typed);
+  const PathParts parts = split_last_component(dos_path(typed));
   if (!has_wildcards(parts.name)) {
     const std::optional<std::string> found = find_path(typed);
     if (found && !is_directory(*found)) files.push_back(*found);
@@ -193,7 +193,7 @@ struct Listing {
 // What `typed` lists: a directory's entries, the matches of a wildcard
 // pattern, or one file.
 std::optional<Listing> listing_for(const std::string& typed) {
-  const PathParts parts = split_last_component(typed);
+  const PathParts parts = split_last_component(dos_path(typed));
   if (has_wildcards(parts.name)) {
     Listing listing;
     if (!parts.dir.empty()) {

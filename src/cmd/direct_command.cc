@@ -28,11 +28,12 @@ constexpr std::string_view kShellCharacters = "'\"$`\\*?[~;&|<>(){}#\n";
 // built-ins (an external echo or test behaves otherwise than sh's), as
 // dash's manual lists them.
 constexpr std::string_view kShellsOwnWords[] = {
-    "!",       "{",       "}",        "case",  "do",    "done",   "elif",   "else",   "esac",     "fi",     "for",
-    "if",      "then",    "until",    "while", ":",     ".",      "[",      "alias",  "bg",       "break",  "cd",
-    "chdir",   "command", "continue", "echo",  "eval",  "exec",   "exit",   "export", "false",    "fc",     "fg",
-    "getopts", "hash",    "jobs",     "kill",  "local", "printf", "pwd",    "read",   "readonly", "return", "set",
-    "shift",   "test",    "times",    "trap",  "true",  "type",   "ulimit", "umask",  "unalias",  "unset",  "wait"};
+    "!",      "{",      "}",        "case",    "do",      "done",     "elif", "else",  "esac",  "fi",
+    "for",    "if",     "in",       "then",    "until",   "while",    ":",    ".",     "[",     "alias",
+    "bg",     "break",  "cd",       "chdir",   "command", "continue", "echo", "eval",  "exec",  "exit",
+    "export", "false",  "fc",       "fg",      "getopts", "hash",     "jobs", "kill",  "local", "printf",
+    "pwd",    "read",   "readonly", "return",  "set",     "shift",    "test", "times", "trap",  "true",
+    "type",   "ulimit", "umask",    "unalias", "unset",   "wait"};
 
 // dash's own default, used where PATH is not set (and not exported then).
 constexpr const char* kDefaultPath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
@@ -62,8 +63,10 @@ std::string reason(int error) {
   return std::strerror(error);
 }
 
+// In sh's form, its own name and the line of the text first, as sh run
+// by karvent-cmd tells it too (see shell.h).
 DirectOutcome report(const std::string& name, int error, int status) {
-  return {true, status, "karvent-cmd: " + name + ": " + reason(error) + "\n"};
+  return {true, status, "karvent-cmd: 1: " + name + ": " + reason(error) + "\n"};
 }
 
 // sh gives its children PWD naming the working directory: it keeps an

@@ -47,6 +47,10 @@ CopyResult copy_file(const std::string& source, const std::string& target) {
   if (!to.valid()) return {CopyFailure::kTarget, errno};
 
   CopyResult result = copy_bytes(from.get(), to.get());
+  // The copy keeps the source's date and time, as DOS COPY did. Where they
+  // cannot be set (a target someone else owns), the copy is still whole.
+  const timespec times[2] = {source_info.st_atim, source_info.st_mtim};
+  if (result.failure == CopyFailure::kNone) ::futimens(to.get(), times);
   if (to.close() != 0 && result.failure == CopyFailure::kNone) {
     result = {CopyFailure::kTarget, errno};
   }

@@ -13,7 +13,9 @@ struct CopyResult {
 };
 
 // Copies the bytes of `source` into `target` exactly, replacing what the
-// target held; a new target gets the source's permission bits, as cp gives.
+// target held, and gives it the source's access and modification times, as
+// DOS COPY kept a file's date; a new target gets the source's permission
+// bits, as cp gives.
 // A target left incomplete by a failure is removed, so that no one takes it
 // for a whole copy.
 CopyResult copy_file(const std::string& source, const std::string& target);

@@ -7,8 +7,16 @@
 
 namespace karvent::cmd {
 
+namespace {
+
+constexpr const char* kShell = "/bin/sh";
+constexpr const char* kNameForShell = "karvent-cmd";
+
+}  // namespace
+
 int run_sh_and_wait(const std::string& text, std::ostream& err) {
-  const ChildOutcome outcome = run_child({.arguments = {"/bin/sh", "-c", text}, .keyboard_signals_to_child = true});
+  const ChildOutcome outcome =
+      run_child({.arguments = {kNameForShell, "-c", text}, .program = kShell, .keyboard_signals_to_child = true});
   if (outcome.spawn_error != 0) {
     err << "karvent-cmd: cannot run /bin/sh: " << std::strerror(outcome.spawn_error) << '\n';
     return 127;
@@ -17,7 +25,7 @@ int run_sh_and_wait(const std::string& text, std::ostream& err) {
 }
 
 int become_sh(const std::string& text, std::ostream& err) {
-  const int error = exec_in_place({.arguments = {"sh", "-c", text}, .program = "/bin/sh"});
+  const int error = exec_in_place({.arguments = {kNameForShell, "-c", text}, .program = kShell});
   err << "karvent-cmd: cannot run /bin/sh: " << std::strerror(error) << '\n';
   return 127;
 }

@@ -6,6 +6,9 @@
 
 namespace karvent::cmd {
 
+// sh is started under karvent-cmd's name, so that what it says of a text
+// reads as what karvent-cmd says itself: "karvent-cmd: 1: x: not found".
+
 // Runs `text` as `/bin/sh -c TEXT` and waits for it. The child starts with
 // every signal at its default disposition and none blocked, so Ctrl+C stops
 // it even when this program was started with SIGINT ignored. Returns the

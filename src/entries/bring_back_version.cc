@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: MIT
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,13 +14,13 @@
 #include "entries/version_list.h"
 #include "entries/versions_folder.h"
 #include "screen/prompts.h"
+#include "search/find_in_texts.h"
 #include "search/results_screen.h"
 
 namespace karvent {
 namespace {
 
 constexpr std::string_view kVersionPrompt = "Version to bring back: ";
-constexpr std::string_view kCut = "...";
 constexpr size_t kLineStart = 34;  // K, the time and the size before the first line
 // The copy being parked, beside the versions so that parking it is a rename.
 constexpr std::string_view kCopyBeingParked = ".karvent-new-brought-back";
@@ -30,15 +29,15 @@ std::string right_aligned(const std::string& text, size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-// "   2  2026-12-21 09:17       85  Garden plan", the first line fitted
-// to column 80.
-std::string version_line(const ListedVersion& version) {
-  std::string first = utf8_to_cp437(version.first_line);
-  std::replace(first.begin(), first.end(), '\t', ' ');
-  const size_t room = kScreenColumns - kLineStart;
-  if (first.size() > room) first = first.substr(0, room - kCut.size()) + std::string(kCut);
+// "   2  2026-12-21 09:17       85  " before the first line.
+std::string version_heading(const ListedVersion& version) {
   return right_aligned(std::to_string(version.k), 4) + "  " + local_date_and_time(version.kept_at).substr(0, 16) +
-         "  " + right_aligned(std::to_string(version.bytes), 8) + "  " + first;
+         "  " + right_aligned(std::to_string(version.bytes), 8) + "  ";
+}
+
+// The first line in its own letters, fitted to column 80 as F fits its lines.
+std::string first_line_shown(const ListedVersion& version) {
+  return shown_line(LineHit{1, version.first_line, 0}, 0, kScreenColumns - kLineStart);
 }
 
 std::string without_blanks(const std::string& text) {
@@ -50,7 +49,7 @@ std::string without_blanks(const std::string& text) {
 // The version the user picks by its K; none for Enter.
 std::optional<ListedVersion> chosen_version(Program& program, const std::vector<ListedVersion>& versions) {
   ResultsScreen results(program);
-  for (const ListedVersion& version : versions) results.add(version_line(version));
+  for (const ListedVersion& version : versions) results.add(version_heading(version), first_line_shown(version));
   for (;;) {
     const std::string reply = without_blanks(results.ask_at_end(kVersionPrompt));
     if (reply.empty()) return std::nullopt;

@@ -100,6 +100,7 @@ WorkingCopies make_working_copies(Program& program, Transaction& transaction, co
   made.plain = extract_gave_a_plain_file(program, numbers.source);
   if (!made.plain || !made.extracted) return made;
   made.copied = transaction.worked(steps.copy);
+  if (made.copied) date_working_copy_now(numbers.target);
   if (!made.copied) remove_partial_working_copy(numbers.target);
   return made;
 }
@@ -145,9 +146,12 @@ std::optional<Problem> run_move_sequence(Program& program, Transaction& transact
   } else if (!transaction.worked(steps.blank)) {
     failure = Problem{blank_failed_beside_copy(source, target)};
     transaction.put_back(source);
-  } else if (!transaction.worked(steps.store_source)) {
-    failure = Problem{store_failed_beside_copy(source, target)};
-    transaction.put_back(source);
+  } else {
+    date_working_copy_now(source);
+    if (!transaction.worked(steps.store_source)) {
+      failure = Problem{store_failed_beside_copy(source, target)};
+      transaction.put_back(source);
+    }
   }
   remove_working_copies(transaction, steps, made.extracted && made.plain, made.copied);
   return failure;

@@ -28,4 +28,14 @@ std::string ask_update_description(Program& program, const IndexRecord& record);
 // may be empty: the caller then keeps the stored description.
 std::string read_new_description(Program& program);
 
+// The line prompt of a new description, read as typed: a letter code page
+// 437 lacks becomes its nearest (’ ', – -, œ oe, € EUR), else "?", before
+// its length is judged; `letters_changed` says whether one did.
+std::string ask_description_line(Program& program, std::string_view prompt, bool& letters_changed);
+
+// Once a run, for a description taken with letters changed: the message
+// line says that descriptions hold code page 437 letters only, waits for
+// Enter, and the command goes on.
+void tell_of_changed_letters(Program& program);
+
 }  // namespace karvent

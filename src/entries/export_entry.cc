@@ -39,11 +39,11 @@ std::optional<int> ask_outgoing_number(Program& program) {
   return number;
 }
 
-std::string ask_outgoing_name(Program& program) {
+std::optional<std::string> ask_outgoing_name(Program& program) {
   program.console.locate(22, 1);
   program.console.print_line(kClearingLine);
   program.console.locate(22, 1);
-  return ask_field(program, " Name/path of the outgoing file: ");
+  return ask_field_in_code_page(program, " Name/path of the outgoing file: ", kNameBeyondCodePage);
 }
 
 // The copy out fails as a matter of course when the extract did, so the
@@ -72,8 +72,9 @@ void export_entry(Program& program) {
     show_message(program, kInactive);
     return;
   }
-  const std::string outgoing_name = ask_outgoing_name(program);
-  if (outgoing_name.empty()) return;
+  const std::optional<std::string> typed_name = ask_outgoing_name(program);
+  if (!typed_name || typed_name->empty()) return;
+  const std::string& outgoing_name = *typed_name;
   const ExportForms forms{extract_form(program, *number), export_form(*number, outgoing_name), delete_form(*number)};
   if (!forms_fit(program, {forms.extract, forms.copy_out, forms.remove})) return;
   if (names_an_own_file(program, outgoing_name, *number)) {

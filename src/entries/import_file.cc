@@ -32,12 +32,12 @@ struct ImportSteps {
   int import = 0, store = 0, remove = 0;
 };
 
-std::string ask_incoming_name(Program& program) {
+std::optional<std::string> ask_incoming_name(Program& program) {
   set_colour(program, 14);
   program.console.locate(22, 1);
   program.console.print_line("Incoming file: ");
   program.console.locate(22, 17);
-  return ask_field(program, "");
+  return ask_field_in_code_page(program, "", kNameBeyondCodePage);
 }
 
 // Empty for a refused reply and for a number the index holds no record of.
@@ -48,7 +48,7 @@ std::optional<int> ask_target_number(Program& program) {
   return number;
 }
 
-std::string ask_new_description(Program& program) {
+std::string ask_new_description(Program& program, bool& letters_changed) {
   Console& console = program.console;
   console.clear();
   console.locate(15, 1);
@@ -58,7 +58,7 @@ std::string ask_new_description(Program& program) {
   console.print_line(kDescriptionGuide);
   set_colour(program, 14);
   console.locate(16, 1);
-  return ask_line(program, kDescriptionIndent);
+  return ask_description_line(program, kDescriptionIndent, letters_changed);
 }
 
 // Without the incoming file's text there is nothing to store; after a
@@ -71,6 +71,7 @@ std::optional<Problem> run_import_sequence(Program& program, int n, Transaction&
     transaction.put_back(n);
     return Problem{import_copy_failed(n)};
   }
+  date_working_copy_now(n);
   if (!transaction.worked(steps.store)) {
     transaction.put_back(n);
     if (!working_copy_exists(n)) return Problem{store_failed_left_as_it_was(n)};
@@ -84,8 +85,9 @@ std::optional<Problem> run_import_sequence(Program& program, int n, Transaction&
 }  // namespace
 
 void import_file(Program& program) {
-  const std::string incoming_name = ask_incoming_name(program);
-  if (incoming_name.empty()) return;
+  const std::optional<std::string> typed_name = ask_incoming_name(program);
+  if (!typed_name || typed_name->empty()) return;
+  const std::string& incoming_name = *typed_name;
   const std::optional<int> number = ask_target_number(program);
   if (!number) return;
   const ImportForms forms{import_form(incoming_name, *number), store_form(program, *number), delete_form(*number)};
@@ -99,11 +101,13 @@ void import_file(Program& program) {
       refused_for_duplicated_member(program, {*number}) || !clear_the_way(program, {*number})) {
     return;
   }
-  const std::string description = ask_new_description(program);
+  bool letters_changed = false;
+  const std::string description = ask_new_description(program, letters_changed);
   if (description.size() > static_cast<size_t>(kDescriptionWidth)) {
     show_message(program, kDescriptionTooLong);
     return;
   }
+  if (letters_changed) tell_of_changed_letters(program);
   std::optional<KeptVersion> kept;
   if (!keep_version(program, *number, kept)) return;
   Transaction transaction(program, "I " + std::to_string(*number));

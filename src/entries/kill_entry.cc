@@ -62,6 +62,7 @@ std::optional<Problem> run_kill_sequence(int n, Transaction& transaction, const 
     transaction.put_back(n);
     return Problem{blank_failed_left_as_it_was(n)};
   }
+  date_working_copy_now(n);
   const bool stored = transaction.worked(steps.store);
   if (!stored) transaction.put_back(n);
   transaction.run(steps.remove);

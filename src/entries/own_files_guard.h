@@ -4,8 +4,9 @@
 // directories, a text parked in one of their folders of unstored texts,
 // or the configuration file. The outgoing name is resolved the
 // way karvent-cmd's COPY resolves its target, so that every way of naming
-// such a file (another case, "..", a symlink, a directory that gets the
-// working copy's name inside it) is caught before anything runs.
+// such a file (another case, a DOS path with backslashes, "..", a symlink,
+// a directory that gets the working copy's name inside it) is caught before
+// anything runs.
 #pragma once
 
 #include <string>

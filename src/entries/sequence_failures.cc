@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "entries/sequence_failures.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "catalogue/program.h"
@@ -19,6 +20,10 @@ bool working_copy_exists(int n) {
   struct stat info;
   return ::stat(digits(n).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
+
+// Where the time cannot be set (the copy is not the catalogue's to change),
+// a store that replaces (zip's) stores it all the same.
+void date_working_copy_now(int n) { ::utimensat(AT_FDCWD, digits(n).c_str(), nullptr, AT_SYMLINK_NOFOLLOW); }
 
 std::string extract_failed(int n) { return "   Extracting " + digits(n) + " from the archive failed."; }
 

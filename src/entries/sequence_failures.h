@@ -24,6 +24,12 @@ bool step_worked(Program& program, const std::string& form);
 // The working copy of entry n lies in the working directory.
 bool working_copy_exists(int n);
 
+// The working copy of entry n that a COPY made (a blank, a copy, an
+// import) keeps its source's date; given the time now, it is newer than
+// the member it replaces, so that a store line that compares dates (arj u,
+// 7zz u) stores it instead of passing over it and reporting success.
+void date_working_copy_now(int n);
+
 // The message line's texts. Each leaves room on row 21 for the " ENTER? "
 // after it, for any entry numbers up to 999.
 std::string extract_failed(int n);

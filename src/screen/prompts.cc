@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/cp437.h"
 #include "catalogue/program.h"
 
 namespace karvent {
@@ -17,6 +18,21 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool all_digits(std::string_view text) { return std::all_of(text.begin(), text.end(), is_digit); }
 
 void refuse(Program& program) { program.console.print_line(kRedoFromStart); }
+
+// The question of a field prompt, asked again after "Redo from start":
+// `read` gives the typed line in code page 437, or nothing to end it.
+template <typename Read>
+std::optional<std::string> field_of(Program& program, std::string_view prompt, Read read) {
+  for (;;) {
+    program.console.print(prompt);
+    program.console.print("? ");
+    const std::optional<std::string> line = read();
+    if (!line) return std::nullopt;
+    ParsedField parsed = parse_field(*line);
+    if (!parsed.refused) return std::move(parsed.field);
+    refuse(program);
+  }
+}
 
 }  // namespace
 
@@ -68,18 +84,26 @@ bool entry_number_refused(std::string_view reply) {
 }
 
 std::string ask_field(Program& program, std::string_view prompt) {
-  for (;;) {
-    program.console.print(prompt);
-    program.console.print("? ");
-    ParsedField parsed = parse_field(program.console.read_line());
-    if (!parsed.refused) return std::move(parsed.field);
-    refuse(program);
-  }
+  return *field_of(program, prompt, [&] { return std::optional(program.console.read_line()); });
 }
 
 std::string ask_line(Program& program, std::string_view prompt) {
   program.console.print(prompt);
   return program.console.read_line();
+}
+
+std::string ask_typed_line(Program& program, std::string_view prompt) {
+  program.console.print(prompt);
+  return program.console.read_typed_line();
+}
+
+std::optional<std::string> ask_field_in_code_page(Program& program, std::string_view prompt, std::string_view refusal) {
+  return field_of(program, prompt, [&]() -> std::optional<std::string> {
+    const std::string typed = program.console.read_typed_line();
+    if (holds_only_cp437(typed)) return utf8_to_cp437(typed);
+    show_message(program, refusal);
+    return std::nullopt;
+  });
 }
 
 std::optional<int> ask_entry_number(Program& program, std::string_view prompt) {

@@ -39,6 +39,21 @@ bool entry_number_refused(std::string_view reply);
 
 std::string ask_field(Program& program, std::string_view prompt);
 std::string ask_line(Program& program, std::string_view prompt);
+// A line prompt whose reply is kept as typed, in UTF-8.
+std::string ask_typed_line(Program& program, std::string_view prompt);
+
+// What the message line says of a typed file name or command line that
+// holds a letter code page 437 lacks.
+constexpr std::string_view kNameBeyondCodePage = "   The name holds a letter that code page 437 lacks; try another.";
+constexpr std::string_view kLineBeyondCodePage =
+    "   The line holds a letter that code page 437 lacks; nothing was run.";
+
+// A field prompt for a file name or a command line, read as typed: nothing,
+// once `refusal` has been shown on the message line, where the line holds
+// a letter code page 437 lacks. It is never changed to another: a name so
+// changed could name another file (report–2026.txt the user's
+// report-2026.txt).
+std::optional<std::string> ask_field_in_code_page(Program& program, std::string_view prompt, std::string_view refusal);
 
 // A field prompt whose reply passes the entry-number check; empty when the
 // check refuses it. The value is 0 to 99999; the caller tests the range.

@@ -7,11 +7,30 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "catalogue/console.h"
 
 namespace karvent {
+
+// What a cell holds: a code page 437 byte, 0 to 255 (what nearly every
+// screen holds, all of it but F's lines and what is typed); a letter the
+// code page lacks, as kBeyondCodePage plus its code point; and, in the
+// column after a wide letter, kSecondHalf.
+constexpr char32_t kBeyondCodePage = 0x100;
+constexpr char32_t kSecondHalf = kBeyondCodePage + 0x110000;
+
+constexpr bool in_code_page(char32_t character) { return character < kBeyondCodePage; }
+
+// The cell character of a Unicode letter: its code page 437 byte, where
+// the code page holds it.
+char32_t cell_character_of(char32_t code_point);
+
+// What a terminal is sent for a cell's character (see cp437_to_screen): a
+// letter beyond the code page in UTF-8, the second half of a wide letter
+// as nothing; where the terminal is not UTF-8, "?" for each.
+void append_shown_character(std::string& out, char32_t character, bool utf8_terminal);
 
 class ScreenGrid {
  public:
@@ -19,7 +38,7 @@ class ScreenGrid {
   // defaults of its own a screen of them is made without a pass over its
   // cells before the clear that fills them.
   struct Cell {
-    char character;
+    char32_t character;
     int foreground;
     int background;
     bool operator==(const Cell&) const = default;
@@ -43,9 +62,14 @@ class ScreenGrid {
     foreground_ = foreground;
     background_ = background;
   }
-  // Writes at the cursor; past column 80 the text goes on on the next row.
-  void put(char character);
+  // Writes code page 437 at the cursor; past column 80 the text goes on on
+  // the next row.
+  void put(char character) { put_cell(static_cast<unsigned char>(character)); }
   void put(std::string_view text);
+  // A letter of `columns` columns, 1 or 2: a wide one goes into the cell
+  // at the cursor and the next, or, where it would cross column 80, shows
+  // as "?". Gives back the character put.
+  char32_t put_letter(char32_t character, int columns);
   // Column 1 of the next row; on row 24 the rows 1 to 24 scroll up.
   void end_line();
 
@@ -68,7 +92,12 @@ class ScreenGrid {
   int background() const { return background_; }
 
  private:
+  void put_cell(char32_t character);
   void scroll_up();
+  // Cells of the cursor's row from `first` up to `end` are to be written
+  // over: a wide letter of which only one half would be left is blanked,
+  // as a terminal blanks it.
+  void break_wide_letters(int first, int end);
 
   std::array<Row, kScreenRows> cells_;  // filled by the constructor's clear
   int row_ = 1;
@@ -77,6 +106,7 @@ class ScreenGrid {
   int own_foreground_;
   int foreground_;
   int background_;
+  bool holds_wide_letters_ = false;  // since the last clear
 };
 
 }  // namespace karvent

@@ -12,6 +12,7 @@
 
 #include "base/cp437.h"
 #include "base/files.h"
+#include "base/shown_letters.h"
 #include "base/stop_signals.h"
 #include "screen/terminal_frame.h"
 
@@ -42,6 +43,11 @@ constexpr const char* kOriginModeOff = "\x1b[?6l";
 // Below this many bytes of drawing a frame is not worth composing: a
 // running count or a prompt is as short as it can be already.
 constexpr size_t kSmallestDrawingForAFrame = 200;
+
+// Below 0x80 code page 437 and UTF-8 are one.
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 }  // namespace
 
@@ -180,7 +186,11 @@ void TerminalConsole::send_colour(int foreground, int background) {
 
 void TerminalConsole::send_cell(const ScreenGrid::Cell& cell) {
   send_colour(cell.foreground, cell.background);
-  append_screen_text(output_, std::string_view(&cell.character, 1), charset_);
+  if (cell.character >= 0x20 && cell.character < 0x7F) {
+    output_ += static_cast<char>(cell.character);
+  } else {
+    append_shown_character(output_, cell.character, charset_.utf8());
+  }
 }
 
 void TerminalConsole::send_locate(int row, int column) {
@@ -206,6 +216,7 @@ void TerminalConsole::clear() {
   // The terminal blanks the screen in the colours it is set to.
   send_colour(shown_.foreground(), shown_.background());
   shown_.clear();
+  beyond_code_page_shown_ = false;
   rows_changed_since_mark_.set();
   output_ += "\x1b[2J\x1b[H";
   // From here the terminal's screen is known, cell by cell.
@@ -235,6 +246,16 @@ void TerminalConsole::print(std::string_view text) {
   send_colour(shown_.foreground(), shown_.background());
   put_shown(text);
   append_screen_text(output_, text, charset_);
+}
+
+void TerminalConsole::print_utf8(std::string_view text) {
+  if (text.empty()) return;
+  if (is_ascii(text)) {
+    print(text);
+    return;
+  }
+  send_colour(shown_.foreground(), shown_.background());
+  put_shown_letters(text, true);
 }
 
 void TerminalConsole::end_line() {
@@ -284,6 +305,22 @@ void TerminalConsole::put_shown(std::string_view text) {
   }
 }
 
+void TerminalConsole::put_shown_letters(std::string_view utf8, bool send) {
+  for (const ShownLetter& letter : shown_letters(utf8)) {
+    if (shown_.wrap_pending() && shown_.cursor_row() == kScrollingRows) rows_changed_since_mark_.set();  // scrolls
+    const char32_t put = shown_.put_letter(cell_character_of(letter.code_point), letter.columns);
+    rows_changed_since_mark_.set(shown_.cursor_row() - 1);
+    const bool wide = letter.columns == 2 && put != '?';  // not cut to "?" at column 80
+    if (wide || !in_code_page(put)) {
+      beyond_code_page_shown_ = true;
+      frame_possible_ = false;
+    }
+    if (!send) continue;
+    append_shown_character(output_, put, charset_.utf8());
+    if (wide) append_shown_character(output_, kSecondHalf, charset_.utf8());
+  }
+}
+
 void TerminalConsole::end_shown_line() {
   if (shown_.cursor_row() == kScrollingRows) rows_changed_since_mark_.set();  // scrolls
   shown_.end_line();
@@ -298,7 +335,7 @@ void TerminalConsole::mark_frame_base(const TerminalCursor& cursor) {
   frame_base_cursor_ = cursor;
   frame_base_colours_ = TerminalColours{sent_foreground_, sent_background_};
   frame_mark_ = output_.size();
-  frame_possible_ = true;
+  frame_possible_ = !beyond_code_page_shown_;
 }
 
 // The drawing since the mark, in the order the commands made it, or the
@@ -385,9 +422,11 @@ void TerminalConsole::repaint() {
 void TerminalConsole::send_cursor() {
   const int row = shown_.cursor_row();
   if (shown_.wrap_pending()) {
-    // Writing column 80 again leaves the terminal waiting to wrap, as it was.
-    send_locate(row, kScreenColumns);
-    send_cell(shown_.cell(row, kScreenColumns));
+    // Writing column 80 again leaves the terminal waiting to wrap, as it
+    // was: a wide letter there whole, from column 79.
+    const int first = shown_.cell(row, kScreenColumns).character == kSecondHalf ? kScreenColumns - 1 : kScreenColumns;
+    send_locate(row, first);
+    for (int column = first; column <= kScreenColumns; ++column) send_cell(shown_.cell(row, column));
   } else {
     send_locate(row, shown_.cursor_column());
   }
@@ -429,7 +468,9 @@ bool TerminalConsole::wait_for_input() {
   return true;
 }
 
-std::string TerminalConsole::read_line() {
+std::string TerminalConsole::read_line() { return utf8_to_cp437(read_typed_line()); }
+
+std::string TerminalConsole::read_typed_line() {
   flush();
   if (holds_terminal_ && window_too_small()) show_size_notice();
   for (;;) {
@@ -438,10 +479,16 @@ std::string TerminalConsole::read_line() {
       std::string line = pending_input_.substr(0, end);
       pending_input_.erase(0, end + 1);
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      std::string typed = utf8_to_cp437(line);
       if (input_is_terminal_) {
-        // The terminal has echoed it; the copy of the screen must hold it too.
-        put_shown(typed);
+        // The terminal has echoed it; the copy of the screen must hold it
+        // too, in the letters the terminal shows. (A wide letter typed at
+        // column 80 is "?" in the copy, where the terminal wraps it: a
+        // repaint of that line is all that differs.)
+        if (is_ascii(line)) {
+          put_shown(line);
+        } else {
+          put_shown_letters(line, false);
+        }
         end_shown_line();
         if (frame_possible_ && output_.empty()) {
           mark_frame_base(shown_cursor());
@@ -449,10 +496,10 @@ std::string TerminalConsole::read_line() {
           frame_possible_ = false;
         }
       } else {
-        print(typed);
+        print_utf8(line);
         end_line();
       }
-      return typed;
+      return line;
     }
     if (stop_requested()) throw EndOfInput("a stop was asked for (Ctrl+C or a signal) while a typed line was awaited");
     if (take_suspend_request()) {

@@ -114,8 +114,10 @@ class TerminalConsole : public Console {
   void set_colour(int foreground, int background) override;
   void reset_colours() override;
   void print(std::string_view text) override;
+  void print_utf8(std::string_view text) override;
   void end_line() override;
   std::string read_line() override;
+  std::string read_typed_line() override;
   void flush() override;
   void after_child() override;
   void use_normal_screen() override;
@@ -162,6 +164,9 @@ class TerminalConsole : public Console {
   void show_size_notice();
   TerminalCursor shown_cursor() const;
   void put_shown(std::string_view text);
+  // UTF-8 text into the copy of the screen, letter by letter; sent as well
+  // where `send` (what the terminal echoed is there already).
+  void put_shown_letters(std::string_view utf8, bool send);
   void end_shown_line();
   // The terminal shows the copy of the screen as it is now, once output_ as
   // it is now has gone out; what follows is drawing only, until a frame is
@@ -195,6 +200,9 @@ class TerminalConsole : public Console {
   size_t frame_mark_ = 0;
   std::bitset<kScreenRows> rows_changed_since_mark_;  // rows where shown_ may differ from frame_base_
   bool frame_possible_ = false;                       // frame_base_ is known, and only drawing followed the mark
+  // A letter beyond code page 437, or a wide one, shown since the last
+  // clear: no frame is composed over such a screen (see compose_frame).
+  bool beyond_code_page_shown_ = false;
 };
 
 }  // namespace karvent

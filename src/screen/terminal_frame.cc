@@ -72,7 +72,7 @@ class Sequence {
 };
 
 // Printable ASCII goes to the terminal as it is, in every character set.
-bool is_plain(char character) { return character >= 0x20 && character < 0x7f; }
+bool is_plain(char32_t character) { return character >= 0x20 && character < 0x7f; }
 
 // The same for a whole text, eight bytes at a time: every print asks it.
 bool all_plain(std::string_view text) {
@@ -89,28 +89,34 @@ bool all_plain(std::string_view text) {
     if (((below_blank | from_delete | bytes) & kHighBits) != 0) return false;
   }
   for (; at < text.size(); ++at)
-    if (!is_plain(text[at])) return false;
+    if (!is_plain(static_cast<unsigned char>(text[at]))) return false;
   return true;
 }
 
 // What the terminal is sent for each code page 437 character, worked out
-// once for each character a frame meets.
+// once for each character a frame meets (and for a cell beyond the code
+// page, each time).
 class Glyphs {
  public:
   explicit Glyphs(bool utf8) : utf8_(utf8) {}
-  const std::string& of(char character) {
-    const auto byte = static_cast<unsigned char>(character);
-    if (!known_[byte]) {
-      glyphs_[byte] = cp437_to_screen(std::string_view(&character, 1), utf8_);
-      known_[byte] = true;
+  const std::string& of(char32_t character) {
+    if (!in_code_page(character)) {
+      beyond_.clear();
+      append_shown_character(beyond_, character, utf8_);
+      return beyond_;
     }
-    return glyphs_[byte];
+    if (!known_[character]) {
+      append_shown_character(glyphs_[character], character, utf8_);
+      known_[character] = true;
+    }
+    return glyphs_[character];
   }
 
  private:
   bool utf8_;
   std::array<std::string, 256> glyphs_;
   std::array<bool, 256> known_{};
+  std::string beyond_;
 };
 
 bool locale_is_utf8() {
@@ -132,7 +138,7 @@ Glyphs& glyphs_for(bool utf8) {
 constexpr int kLongestRewrite = 3;
 
 // A zero byte shows as a blank too (see cp437_to_screen).
-bool is_blank(char character) { return character == ' ' || character == '\0'; }
+bool is_blank(char32_t character) { return character == ' ' || character == '\0'; }
 
 // Builds a frame: the cursor and the colours as the bytes so far leave them.
 class FrameWriter {
@@ -166,7 +172,7 @@ class FrameWriter {
         colour(TerminalColours{cell.foreground, cell.background});
       }
       if (is_plain(cell.character)) {
-        run[run_length++] = cell.character;
+        run[run_length++] = static_cast<char>(cell.character);
       } else {
         bytes_.append(run, std::exchange(run_length, 0));
         bytes_ += glyphs().of(cell.character);
@@ -300,9 +306,9 @@ class FrameWriter {
     return length;
   }
 
-  void append_glyph(char character) {
+  void append_glyph(char32_t character) {
     if (is_plain(character)) {
-      bytes_ += character;
+      bytes_ += static_cast<char>(character);
     } else {
       bytes_ += glyphs().of(character);
     }

@@ -109,7 +109,10 @@ void take_what_frame_left(const FrameLeft& left, const ScreenGrid& from, ScreenG
 // its foreground. Every cell a frame writes it writes exactly, the cells
 // it writes again on the way to another too, so that what the terminal
 // shows never hangs on the colours a screen before it left in force. Rows 1 to 24 only: nullopt where row 25 would have
-// to change. `charset`: the terminal's, as for the drawing.
+// to change. `charset`: the terminal's, as for the drawing. Both screens
+// hold code page 437 only: a frame knows no wide letter, which moves the
+// cursor two columns, and the console composes none over a screen that
+// holds one or another letter beyond the code page.
 std::optional<Frame> compose_frame(const TerminalState& from, const ScreenGrid& to,
                                    const TerminalColours& colours_after, const TerminalCharset& charset);
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "catalogue/program.h"
-#include "base/cp437.h"
 #include "screen/prompts.h"
 #include "search/results_screen.h"
 
@@ -24,7 +24,7 @@ constexpr std::string_view kFromPrompt = " Search from:   ";
 constexpr std::string_view kToPrompt = " To:   ";
 
 struct SearchRequest {
-  std::string capitals;  // the search text in capitals, accented letters included
+  std::string capitals;  // the search text with a to z in capitals; every other letter as typed
   int first = 1;
   int last = kCapacity;
 };
@@ -60,7 +60,7 @@ std::optional<SearchRequest> ask_search(Program& program) {
     program.console.locate(kPromptRow, 1);
     program.console.print_line(kSearchStringLabel);
     program.console.locate(kPromptRow, kSearchTextColumn);
-    SearchRequest request{cp437_upper_cased(ask_field(program, ""))};
+    SearchRequest request{upper_cased(ask_field(program, ""))};
     if (request.capitals.empty()) return std::nullopt;
     clear_prompt_line(program);
     program.console.locate(kPromptRow, 1);
@@ -82,7 +82,7 @@ void list_hits(Program& program, const SearchRequest& request) {
     const std::string description = program.index.read_record(n).description();
     // Named, not a temporary: GCC 12 at -O3 takes find() on a temporary for
     // a use after free (a false positive that -Werror would stop on).
-    const std::string capitals = cp437_upper_cased(description);
+    const std::string capitals = upper_cased(description);
     if (capitals.find(request.capitals) != std::string::npos) {
       results.add(hit_line_text(n, description));
     }

@@ -15,9 +15,10 @@ struct Program;
 // columns and two blanks, up to column 79.
 constexpr size_t kFoundLineRoom = 24;
 
-// The first matching line as it fits in `room` columns (code page 437):
+// The first matching line as it fits in `room` columns, in its own letters
+// (UTF-8), each as many columns as the terminal gives it (a wide one two):
 // its leading blanks dropped, a tab shown as a blank, a line too long cut
-// with "..." where the word stays in sight.
+// with "..." where the word (`word_length` characters) stays in sight.
 std::string shown_line(const LineHit& hit, size_t word_length, size_t room);
 
 // F: finds a word in the texts of the active entries, whatever the case of

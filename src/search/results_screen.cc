@@ -21,8 +21,10 @@ constexpr std::string_view kColumnHeading = "      Number           Description"
 
 ResultsScreen::ResultsScreen(Program& program) : program_(program) { start_screen(); }
 
-void ResultsScreen::add(std::string_view hit_line) {
-  program_.console.print_line(hit_line);
+void ResultsScreen::add(std::string_view hit_line, std::string_view text_line) {
+  program_.console.print(hit_line);
+  program_.console.print_utf8(text_line);
+  program_.console.end_line();
   found_ = true;
   if (++hits_on_screen_ < kHitsPerScreen) return;
   wait_at_prompt();

@@ -17,8 +17,9 @@ class ResultsScreen {
   // Draws the first screen's headings.
   explicit ResultsScreen(Program& program);
 
-  // One hit line, ended; a full screen waits at the prompt and starts anew.
-  void add(std::string_view hit_line);
+  // One hit line, ended, and after it `text_line` in its own letters
+  // (UTF-8); a full screen waits at the prompt and starts anew.
+  void add(std::string_view hit_line, std::string_view text_line = {});
   // After the last hit: the prompt, unless a screen break right after the
   // last hit left only the headings, for hits the user has already seen.
   void finish();

@@ -20,11 +20,6 @@ std::string line_of(std::string_view text, int line_number) {
   return std::string(text.substr(start, end - start));
 }
 
-size_t characters_in(std::string_view utf8) {
-  return static_cast<size_t>(
-      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 }  // namespace
 
 TextSearcher::TextSearcher(std::string_view word) {
@@ -47,7 +42,7 @@ std::optional<LineHit> TextSearcher::first_hit(std::string_view text) {
   LineHit hit;
   hit.line_number = 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
   hit.line = line_of(utf8, hit.line_number);
-  hit.column = characters_in(before.substr(line_start));
+  hit.column = code_points_in(before.substr(line_start));
   return hit;
 }
 

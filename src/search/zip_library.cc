@@ -44,12 +44,13 @@ struct Loaded {
 
 Loaded load() {
   Loaded loaded;
+  const std::string install = "; install the package " + zip_library_package();
   // Never unloaded: the program reads archives until it ends.
   void* handle = ::dlopen(KARVENT_LIBZIP_SONAME, RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
-    loaded.problem = std::string("cannot load ") + KARVENT_LIBZIP_SONAME + " (" + ::dlerror() + ")";
+    loaded.problem = std::string("cannot load ") + KARVENT_LIBZIP_SONAME + " (" + ::dlerror() + ")" + install;
   } else if (!bind_all(handle, loaded.zip)) {
-    loaded.problem = std::string(KARVENT_LIBZIP_SONAME) + " lacks a function karvent uses";
+    loaded.problem = std::string(KARVENT_LIBZIP_SONAME) + " lacks a function karvent uses" + install;
   } else {
     loaded.usable = true;
   }
@@ -62,6 +63,15 @@ const Loaded& loaded() {
 }
 
 }  // namespace
+
+std::string_view zip_library_name() { return KARVENT_LIBZIP_SONAME; }
+
+std::string zip_library_package() {
+  const std::string_view name = zip_library_name();
+  const size_t so = name.find(".so.");
+  if (so == std::string_view::npos) return std::string(name);
+  return std::string(name.substr(0, so)) + std::string(name.substr(so + 4));
+}
 
 const ZipLibrary* zip_library() { return loaded().usable ? &loaded().zip : nullptr; }
 

@@ -8,6 +8,7 @@
 #include <zip.h>
 
 #include <string>
+#include <string_view>
 
 namespace karvent {
 
@@ -48,8 +49,13 @@ struct ZipLibrary {
 };
 
 // The library, loaded on the first call of either; nothing where it cannot
-// be loaded, and then the problem says why.
+// be loaded, and then the problem says why and names the package to install.
 const ZipLibrary* zip_library();
 const std::string& zip_library_problem();
+
+// The library's file and the Debian package that holds it (libzip4 for
+// libzip.so.4).
+std::string_view zip_library_name();
+std::string zip_library_package();
 
 }  // namespace karvent

@@ -37,8 +37,8 @@ TEST(SimpleCommandWords, WhatShWouldDoMoreWithIsLeftToSh) {
       // an assignment first
       "LANG=C sort f", "=x",
       // sh's reserved words and its own built-ins
-      "!", "{", "if", "while", "for", "case", "true  12", "false", ":", ". ./f", "[ -f x ]", "test -f x", "cd /",
-      "exit 3", "export A", "set -e", "eval x", "exec prog", "read x", "echo -e x", "printf x", "pwd", "kill 1",
+      "!", "{", "if", "in x", "while", "for", "case", "true  12", "false", ":", ". ./f", "[ -f x ]", "test -f x",
+      "cd /", "exit 3", "export A", "set -e", "eval x", "exec prog", "read x", "echo -e x", "printf x", "pwd", "kill 1",
       "type ls", "command ls", "umask 22", "ulimit -n", "wait", "trap x INT", "times", "shift", "unset A",
       // nothing at all
       "", "   "};

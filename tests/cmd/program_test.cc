@@ -271,6 +271,29 @@ TEST_F(KarventCmd, OtherTextsRunUnchangedBySh) {
   EXPECT_EQ(run("true").status, 0);
 }
 
+// Whatever sh says of a text it reads as said by karvent-cmd, in sh's
+// form, in both ways a text is run: a reserved word first is sh's to read.
+TEST_F(KarventCmd, ShTellsOfATextUnderKarventCmdsName) {
+  const struct {
+    const char* typed;
+    int status;
+    const char* err;
+  } cases[] = {
+      {"in x", 2, "karvent-cmd: 1: Syntax error: \"in\" unexpected\n"},
+      {"then x", 2, "karvent-cmd: 1: Syntax error: \"then\" unexpected\n"},
+      {"no-such-program-here; true", 0, "karvent-cmd: 1: no-such-program-here: not found\n"},
+      {"no-such-program-here x", 127, "karvent-cmd: 1: no-such-program-here: not found\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome direct = run(c.typed);
+    EXPECT_EQ(direct.status, c.status) << c.typed;
+    EXPECT_EQ(direct.err, c.err) << c.typed;
+    const Outcome waited = interactive(std::string(c.typed) + "\n");
+    EXPECT_EQ(waited.status, c.status) << c.typed;
+    EXPECT_EQ(waited.err, c.err) << c.typed;
+  }
+}
+
 TEST_F(KarventCmd, ShellGetsDefaultInterruptEvenWhenItWasIgnored) {
   // The catalogue ignores Ctrl+C while its child runs; an editor started
   // from here must still stop on it.
@@ -318,16 +341,6 @@ TEST_F(KarventCmd, BuiltinOutputComesBeforeTheShellsInASession) {
 
 // ---- programs started without a shell between -----------------------------
 
-// The message of a failed start without who tells it ("karvent-cmd: " or
-// sh's "sh: 1: "), which is all the two ways may differ in.
-std::string without_teller(std::string message) {
-  for (const std::string teller : {"karvent-cmd: ", "/bin/sh: 1: ", "sh: 1: "}) {
-    for (std::size_t at = message.find(teller); at != std::string::npos; at = message.find(teller))
-      message.erase(at, teller.size());
-  }
-  return message;
-}
-
 class DirectStart : public KarventCmd {
  protected:
   void SetUp() override {
@@ -355,10 +368,12 @@ class DirectStart : public KarventCmd {
 
   // The text started by karvent-cmd in both of its ways, the program in
   // place of it (/C) and a child waited for (a session), against
-  // `sh -c TEXT`, which both ways ran before.
+  // `sh -c TEXT` under karvent-cmd's name, which both ways ran before: the
+  // same status, output and messages, to the byte.
   void expect_as_sh_does(const std::string& name, const std::string& typed, const std::vector<std::string>& environment,
                          int expected_status) {
-    const Outcome by_sh = run_words(root_, {"/bin/sh", "-c", typed}, "", Interrupts::kInherited, environment);
+    const Outcome by_sh =
+        run_words(root_, {"/bin/sh", "-c", typed, "karvent-cmd"}, "", Interrupts::kInherited, environment);
     const Outcome direct = run_program(root_, {"/C", typed}, "", Interrupts::kInherited, environment);
     const Outcome waited = run_program(root_, {}, typed + "\n", Interrupts::kInherited, environment);
     EXPECT_EQ(by_sh.status, expected_status) << name;
@@ -369,10 +384,10 @@ class DirectStart : public KarventCmd {
       EXPECT_EQ(outcome->out, prompt + by_sh.out + prompt) << name << way;
       // A program killed in karvent-cmd's place leaves no one to say so.
       const bool told_by_no_one = outcome == &direct && by_sh.status > 128;
-      EXPECT_EQ(without_teller(outcome->err), told_by_no_one ? "" : without_teller(by_sh.err)) << name << way;
+      EXPECT_EQ(outcome->err, told_by_no_one ? "" : by_sh.err) << name << way;
     }
     if (expected_status == 127 || expected_status == 126) {
-      EXPECT_NE(direct.err.find(split_first_word(typed) + ": "), std::string::npos) << name;
+      EXPECT_TRUE(direct.err.starts_with("karvent-cmd: 1: " + split_first_word(typed) + ": ")) << name;
     }
   }
   static std::string split_first_word(const std::string& text) { return text.substr(0, text.find(' ')); }
@@ -466,6 +481,27 @@ TEST_F(KarventCmd, CopyIntoADirectoryKeepsTheSourceName) {
   EXPECT_EQ(listing("out"), std::set<std::string>{"KILL.FIL"});
   EXPECT_EQ(run("COPY " + path("data/KILL.FIL")).out, kCopied);  // no target: the working directory
   EXPECT_EQ(read("KILL.FIL"), "kill");
+}
+
+// As DOS COPY did: an export keeps the text's date, whatever the target was.
+TEST_F(KarventCmd, CopyKeepsTheSourcesDateAndTime) {
+  const timespec kept[2] = {{978307200, 250}, {1262304000, 500}};  // 2001 and 2010
+  write("12", "dated");
+  make_dir("out");
+  write("old.txt", "an older file of that name");
+  for (const char* text : {"COPY 12 new.txt", "COPY 12 old.txt", "COPY 12 out"}) {
+    // Each copy reads the source, which may change its access time.
+    ASSERT_EQ(::utimensat(AT_FDCWD, path("12").c_str(), kept, 0), 0);
+    ASSERT_EQ(run(text).out, kCopied) << text;
+  }
+  for (const char* copy : {"new.txt", "old.txt", "out/12"}) {
+    struct stat info {};
+    ASSERT_EQ(::stat(path(copy).c_str(), &info), 0) << copy;
+    EXPECT_EQ(info.st_mtim.tv_sec, kept[1].tv_sec) << copy;
+    EXPECT_EQ(info.st_mtim.tv_nsec, kept[1].tv_nsec) << copy;
+    EXPECT_EQ(info.st_atim.tv_sec, kept[0].tv_sec) << copy;
+    EXPECT_EQ(read(copy), "dated") << copy;
+  }
 }
 
 TEST_F(KarventCmd, CopyToAnAbsolutePath) {
@@ -575,6 +611,28 @@ TEST_F(KarventCmd, TypeWritesTheBytesOfAFile) {
   const Outcome missing = run("TYPE none");
   EXPECT_EQ(missing.err, "The system cannot find the file specified.\n");
   EXPECT_EQ(missing.status, 1);
+}
+
+// Paths as DOS wrote them, backslashes and any case, in every built-in.
+TEST_F(KarventCmd, BuiltinsTakeDosPaths) {
+  make_dir("notes");
+  write("notes/KILL.FIL", "...\r\n");
+  write("notes/12.BAK", "backup");
+  write("12", "twelve");
+  EXPECT_EQ(run("TYPE NOTES\\KILL.FIL").out, "...\r\n");
+  EXPECT_EQ(run("IF EXIST Notes\\Kill.Fil ECHO there").out, "there\n");
+  EXPECT_NE(run("DIR NOTES\\").out.find(" Directory of " + root_ + "/notes\n"), std::string::npos);
+  EXPECT_NE(run("DIR notes\\*.fil").out.find("  KILL.FIL\n"), std::string::npos);
+  EXPECT_EQ(run("COPY 12 NOTES\\New.Txt").out, kCopied);
+  EXPECT_EQ(read("notes/New.Txt"), "twelve");
+  EXPECT_EQ(run("COPY 12 NOTES\\").out, kCopied);
+  EXPECT_EQ(read("notes/12"), "twelve");
+  EXPECT_EQ(run("COPY notes\\kill.fil  30").out, kCopied);
+  EXPECT_EQ(read("30"), "...\r\n");
+  EXPECT_EQ(run("DEL NOTES\\*.BAK").status, 0);
+  EXPECT_EQ(listing("notes"), (std::set<std::string>{"12", "KILL.FIL", "New.Txt"}));
+  EXPECT_EQ(interactive("CD NOTES\\\nTYPE kill.fil\n").out,
+            root_ + "> " + root_ + "/notes> ...\r\n" + root_ + "/notes> ");
 }
 
 TEST_F(KarventCmd, DirListsNamesSizesAndCounts) {

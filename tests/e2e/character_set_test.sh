@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Code page 437 inside, UTF-8 at the terminal: an index written on a PC shows
 # its accents, a control byte shows as its glyph and never reaches the
-# terminal raw, and a typed "é" is one character of a description.
+# terminal raw, and a typed "é" is one character of a description; a letter
+# the code page lacks becomes its nearest.
 source "$(dirname "$0")/lib.sh" "$@"
 
 make_catalogue "$WORK/cat"
@@ -24,17 +25,33 @@ expect_row_start() {
 expect_row_start 3 "   1  Café crème      "
 expect_row_start 4 "   2  a←[2Jb•      "
 
-type_line du
-wait_for "File #: ?"
-type_line 2
-wait_for "Update the description? Y/N or QUIT ?"
-type_line y
-wait_for "ENTER New description"
-type_line "Crêpes à la crème, again"
+# DU on entry N, its new description typed as TEXT.
+new_description() {
+  type_line du
+  wait_for "File #: ?"
+  type_line "$1"
+  wait_for "Update the description? Y/N or QUIT ?"
+  type_line y
+  wait_for "ENTER New description"
+  type_line "$2"
+}
+
+new_description 2 "Crêpes à la crème, again"
 wait_for "Command:"
 expect_row_start 4 "   2  Crêpes à la crème, again      "
 expected=$(printf 'YCr\x88pes \x85 la cr\x8ame, again%6s' '')
 [ "$(tail -c 31 "$WORK/cat/data/KARVENT.KEY")" = "$expected" ] || fail "record 2 is not the typed text in code page 437"
+
+# A letter code page 437 lacks becomes its nearest, and the message line
+# says so, once.
+new_description 1 "Œufs – 5 €"
+wait_for "   Descriptions hold code page 437 letters only; others were changed. ENTER?"
+type_line ""
+wait_for "Command:"
+expect_row_start 3 "   1  OEufs - 5 EUR      "
+new_description 1 "l’été"
+wait_for "Command:"
+expect_row_start 3 "   1  l'été      "
 
 type_line q
 expect_exit 0

@@ -22,7 +22,9 @@ class ScriptedConsole : public Console {
   void set_colour(int, int) override {}
   void reset_colours() override {}
   void print(std::string_view text) override { printed_ += text; }
+  void print_utf8(std::string_view text) override { printed_ += text; }
   void end_line() override { printed_ += '\n'; }
+  std::string read_typed_line() override { return read_line(); }
   std::string read_line() override {
     if (!line_) throw EndOfInput("the one scripted line was read already");
     std::string line = std::move(*line_);

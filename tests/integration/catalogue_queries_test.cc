@@ -3,17 +3,21 @@
 // --init, its texts stored by the real zip: what each prints where, its exit
 // status, that it works while a catalogue holds the locks, and that it
 // never changes a file.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <zip.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "entries/journal.h"
+#include "screen/prompts.h"
+#include "search/zip_library.h"
 #include "support/lock_holder.h"
 #include "support/real_catalogue.h"
 #include "support/zip_writer.h"
@@ -52,13 +56,14 @@ class Queries : public ::testing::Test {
     index.replace(static_cast<size_t>(n - 1) * 31, 31, index_record('Y', description));
   }
 
-  Ran run(const std::string& arguments) const {
+  // `wrapper` stands before the program on its command line.
+  Ran run(const std::string& arguments, const std::string& wrapper = "") const {
     const std::string out = catalogue.outside("stdout").string();
     const std::string err = catalogue.outside("stderr").string();
     Ran ran;
-    ran.end = run_through_shell("cd " + shell_quoted(catalogue.working_directory().string()) + " && exec " +
-                                shell_quoted(KARVENT_PATH) + " " + arguments + " < /dev/null > " + shell_quoted(out) +
-                                " 2> " + shell_quoted(err));
+    ran.end = run_through_shell("cd " + shell_quoted(catalogue.working_directory().string()) + " && exec " + wrapper +
+                                " " + shell_quoted(KARVENT_PATH) + " " + arguments + " < /dev/null > " +
+                                shell_quoted(out) + " 2> " + shell_quoted(err));
     ran.out = read_file(out);
     ran.err = read_file(err);
     return ran;
@@ -257,6 +262,45 @@ INSTANTIATE_TEST_SUITE_P(
                                   "karvent: Cannot read notes/KARDATA.zip: it is not a zip archive.\n"},
                       FailureCase{"--show 3", "notes/KARDATA.zip", "PK\x03\x04 cut short", 75,
                                   "karvent: Cannot read notes/KARDATA.zip: it is not a zip archive.\n"}));
+
+// What a command line starts as where libzip cannot be loaded: the
+// library the programs load made empty, by a bind mount in a namespace of
+// that run's own. Empty where this machine allows no such namespace.
+std::string without_libzip() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&::zip_open), &info) == 0 || info.dli_fname == nullptr) return "";
+  const std::string library = std::filesystem::canonical(info.dli_fname).string();
+  const std::string wrapper = "unshare -rm sh -c " +
+                              shell_quoted("mount --bind /dev/null " + shell_quoted(library) + " && exec \"$@\"") +
+                              " sh";
+  if (run_through_shell(wrapper + " true > /dev/null 2>&1").exit_status != 0) return "";
+  return wrapper;
+}
+
+// F, --find and --show, which read the archive with libzip, name the
+// package that holds it; --list, which reads no archive, works without.
+TEST_F(Queries, WithoutLibzipTheReadersNameItsPackage) {
+  const std::string wrapper = without_libzip();
+  if (wrapper.empty()) GTEST_SKIP() << "this machine allows no mount namespace (unshare -rm) to hide libzip in";
+  const std::string library(zip_library_name());
+  const std::string package = zip_library_package();
+  if (library == "libzip.so.4") {
+    EXPECT_EQ(package, "libzip4");
+  }
+  for (const char* arguments : {"--find beans", "--show 3"}) {
+    const Ran ran = run(arguments, wrapper);
+    EXPECT_EQ(ran.end.exit_status, 75) << arguments;
+    EXPECT_TRUE(ran.err.starts_with("karvent: Cannot read notes/KARDATA.zip: cannot load " + library + " ("))
+        << ran.err;
+    EXPECT_TRUE(ran.err.ends_with("); install the package " + package + ".\n")) << ran.err;
+  }
+  EXPECT_EQ(run("--list", wrapper).end.exit_status, 0);
+
+  ASSERT_EQ(catalogue.run({"n", "f", "", "q"}, wrapper).exit_status, 0) << catalogue.output();
+  const std::string message = "   F needs " + library + ", which cannot be loaded; install " + package + ".";
+  EXPECT_LE(message.size(), kLongestMessage);
+  EXPECT_NE(catalogue.output().find(message + " ENTER"), std::string::npos) << catalogue.output();
+}
 
 }  // namespace
 }  // namespace karvent

@@ -2,7 +2,9 @@
 // The entry commands against the real interpreter, zip and unzip and a
 // scripted editor: what ends up in the data archive is read back with unzip
 // and compared byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -256,6 +258,49 @@ TEST_F(EntryArchive, ViewShowsTheTextAndChangesNothing) {
   EXPECT_EQ(archive_bytes(), archive_before);
   EXPECT_PRED_FORMAT2(SameIndex, index_before, index_bytes());
   EXPECT_EQ(stray_files(), Names{"viewed"});
+}
+
+void set_date(const std::string& path, time_t seconds) {
+  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// A store line that passes over a file no newer than its member and then
+// reports success, as arj u and 7zz u do (zip -u, its "nothing to do" taken
+// for success): every working copy the catalogue's own COPY made (a copy,
+// a blank, an import), which keeps its source's older date, is stored all
+// the same.
+TEST_F(EntryArchive, AStoreThatComparesDatesTakesEveryCopyTheCatalogueMade) {
+  constexpr time_t k2001 = 978307200;
+  constexpr time_t k2010 = 1262304000;
+  write_file("12", "twelve\n");
+  set_date("12", k2001);
+  write_file("70", "seventy\n");
+  set_date("70", k2010);
+  for (const std::string n : {"40", "50", "60"}) {
+    write_file(n, kKillText);
+    set_date(n, k2010);
+  }
+  ASSERT_EQ(std::system(("zip -q '" + archive_path() + "' 12 40 50 60 70").c_str()), 0);
+  for (const std::string n : {"12", "40", "50", "60", "70"}) std::filesystem::remove(n);
+  program.index.write_record(12, IndexRecord::of('Y', "Twelve"));
+  program.index.write_record(70, IndexRecord::of('Y', "Seventy"));
+  set_date(program.current_data_directory + "KILL.FIL", k2001);
+  write_file("letter.txt", "a letter\n");
+  set_date("letter.txt", k2001);
+  program.config_lines[3] = "sh -c 'zip -u -q \"$@\" || test $? = 12' store";
+
+  run_command(copy_entry, {"12", "40"});
+  EXPECT_EQ(member(40), "twelve\n");
+  run_command(move_entry, {"12", "50"});
+  EXPECT_EQ(member(50), "twelve\n");
+  EXPECT_EQ(member(12), kKillText);
+  run_command(kill_entry, {"70", "Y"});
+  EXPECT_EQ(member(70), kKillText);
+  run_command(import_file, {"letter.txt", "60", "Letter"});
+  EXPECT_EQ(member(60), "a letter\n");
+  EXPECT_EQ(record_bytes(60), record('Y', "Letter"));
+  EXPECT_EQ(stray_files(), Names{"letter.txt"});
 }
 
 // M and K overwrite the member with the kill file that SET wrote into the

@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OptionCase{"Help", "--help", 0, usage_text(), ""}, OptionCase{"Version", "--version", 0, version_text(), ""},
         OptionCase{"Unknown", "--colour", 2, "", "karvent: unknown argument: --colour\n" + usage_text()},
-        OptionCase{"Operand", "notes", 2, "", "karvent: unknown argument: notes\n" + usage_text()},
+        OptionCase{"Operand", "--show 12 3", 2, "", "karvent: unknown argument: 3\n" + usage_text()},
+        OptionCase{"WordBeforeAnOption", "notes --list", 2, "", "karvent: unknown argument: notes\n" + usage_text()},
         OptionCase{"HelpWithMore", "--help --init", 2, "", "karvent: --help takes no argument\n" + usage_text()},
         OptionCase{"InitWithMore", "--init notes", 2, "", "karvent: --init takes no argument\n" + usage_text()}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -109,6 +110,17 @@ TEST(Init, MakesACatalogueThatStartsInEachOfItsFiveDirectories) {
   EXPECT_NE(catalogue.output().find("999  ...... Not used"), std::string::npos);
   EXPECT_EQ(catalogue.output().find("error code"), std::string::npos) << catalogue.output();
   EXPECT_EQ(files_under(catalogue.working_directory()), new_catalogue_tree()) << "the catalogue changed a file";
+}
+
+// Words that are no options are ignored: the catalogue starts, as it
+// always has whatever its command line held.
+TEST(Init, PlainWordsOnTheCommandLineStartTheCatalogue) {
+  RealCatalogue catalogue;
+  ASSERT_EQ(run_with_arguments(catalogue, "--init").end.exit_status, 0);
+  const Ran ran = run_with_arguments(catalogue, "notes 'two words' ''");
+  EXPECT_EQ(ran.end.exit_status, 0) << ran.err;
+  EXPECT_NE(ran.out.find("COLOR MONITOR? Y/N"), std::string::npos) << ran.out;
+  EXPECT_EQ(ran.err, "");
 }
 
 TEST(Init, ASecondTimeIsRefusedAndChangesNothing) {

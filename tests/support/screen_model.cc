@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "support/screen_model.h"
 
+#include "base/shown_letters.h"
 #include "support/printed_text.h"
 
 namespace karvent {
@@ -25,11 +26,28 @@ void ScreenModel::print(std::string_view text) {
   for (const char c : text) grid_.put(c);
 }
 
-std::string ScreenModel::read_line() {
+void ScreenModel::print_utf8(std::string_view text) {
+  for (const ShownLetter& letter : shown_letters(text))
+    grid_.put_letter(cell_character_of(letter.code_point), letter.columns);
+}
+
+std::string ScreenModel::next_reply() {
   if (replies_.empty()) throw EndOfInput(where_the_replies_ran_out());
   std::string reply = std::move(replies_.front());
   replies_.pop_front();
+  return reply;
+}
+
+std::string ScreenModel::read_line() {
+  std::string reply = next_reply();
   print(reply);
+  end_line();
+  return reply;
+}
+
+std::string ScreenModel::read_typed_line() {
+  std::string reply = next_reply();
+  print_utf8(reply);
   end_line();
   return reply;
 }
@@ -57,7 +75,17 @@ std::string ScreenModel::row_text(int row) const { return text_at(row, 1, kScree
 
 std::string ScreenModel::text_at(int row, int column, int length) const {
   std::string text;
-  for (int c = column; c < column + length && c <= kScreenColumns; ++c) text += cell(row, c).character;
+  for (int c = column; c < column + length && c <= kScreenColumns; ++c) {
+    const char32_t character = cell(row, c).character;
+    text += in_code_page(character) ? static_cast<char>(character) : '?';
+  }
+  return text;
+}
+
+std::string ScreenModel::row_shown(int row) const {
+  std::string text;
+  for (int c = 1; c <= kScreenColumns; ++c) append_shown_character(text, cell(row, c).character, true);
+  text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }
 

@@ -18,14 +18,21 @@ class ScreenModel : public Console {
 
   ScreenModel() = default;
 
-  // Replies that read_line gives back, in order; once they run out read_line
-  // throws EndOfInput, as a closed input does, naming the row and the prompt
-  // it was waiting at.
+  // Replies that read_line and read_typed_line give back, in order; once
+  // they run out either throws EndOfInput, as a closed input does, naming
+  // the row and the prompt it was waiting at. Each is given back as it
+  // stands, so a test writes it as the prompt reads it: in code page 437,
+  // as read_line gives it, or in UTF-8, as it is typed, for read_typed_line.
+  // Each is echoed in that form.
   void type(std::string reply) { replies_.push_back(std::move(reply)); }
   size_t replies_left() const { return replies_.size(); }
 
-  // The 80 characters of a row, trailing blanks included.
+  // The 80 characters of a row in code page 437, trailing blanks included;
+  // a cell of a letter beyond it, and each half of a wide one, reads "?".
   std::string row_text(int row) const;
+  // The row in UTF-8 as a terminal shows it, the letters beyond the code
+  // page included, without its trailing blanks.
+  std::string row_shown(int row) const;
   // length characters from row, column.
   std::string text_at(int row, int column, int length) const;
   // The row without its trailing blanks.
@@ -41,10 +48,13 @@ class ScreenModel : public Console {
   void set_colour(int foreground, int background) override;
   void reset_colours() override;
   void print(std::string_view text) override;
+  void print_utf8(std::string_view text) override;
   void end_line() override;
   std::string read_line() override;
+  std::string read_typed_line() override;
 
  private:
+  std::string next_reply();
   // What EndOfInput says when the replies have run out.
   std::string where_the_replies_ran_out() const;
 

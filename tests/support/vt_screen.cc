@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/shown_letters.h"
+
 namespace karvent {
 namespace {
 
@@ -93,8 +95,17 @@ void VtScreen::feed(std::string_view bytes) {
       ++i;
     } else {
       const size_t length = std::min(utf8_length(byte), bytes.size() - i);
-      put(std::string(bytes.substr(i, length)));
+      const std::string glyph(bytes.substr(i, length));
       i += length;
+      // A C1 control acts as ESC does on a UTF-8 terminal, and a character
+      // of no column of its own goes onto the cell before: the console
+      // must send neither.
+      const std::vector<ShownLetter> letters = shown_letters(glyph);
+      if (glyph != "?" && letters.size() == 1 && letters[0].code_point == '?') {
+        unknown_.push_back(glyph);
+      } else {
+        put(glyph, letters.size() == 1 ? letters[0].columns : 1);
+      }
     }
   }
 }
@@ -264,17 +275,26 @@ void VtScreen::line_feed() {
   }
 }
 
-void VtScreen::put(std::string glyph) {
-  if (pending_wrap_) {
+// As xterm: a wide character takes its cell and the next (whose glyph is
+// empty), and wraps first where it would cross column 80; writing over
+// either half of one blanks the other.
+void VtScreen::put(std::string glyph, int columns) {
+  if (pending_wrap_ || (columns == 2 && column_ == 80 && autowrap_)) {
     column_ = 1;
+    pending_wrap_ = false;
     line_feed();
   }
   auto& row = cells_[row_ - 1];
   if (insert_) std::move_backward(row.begin() + (column_ - 1), row.end() - 1, row.end());
+  const int last = std::min(column_ + columns - 1, 80);
+  if (row[column_ - 1].glyph.empty() && column_ > 1) row[column_ - 2].glyph = " ";
+  if (last < 80 && row[last].glyph.empty()) row[last].glyph = " ";
   row[column_ - 1] = Cell{std::move(glyph), foreground_, background_, attributes_};
-  if (column_ < 80) {
-    ++column_;
+  if (last > column_) row[last - 1] = Cell{"", foreground_, background_, attributes_};
+  if (last < 80) {
+    column_ = last + 1;
   } else if (autowrap_) {
+    column_ = 80;
     pending_wrap_ = true;
   }
 }

@@ -4,6 +4,10 @@
 // rows, colours and the cursor of the real byte stream. It knows only the
 // sequences the console may send; anything else is recorded as unknown.
 //
+// Its characters are UTF-8, a wide one (as the C library counts it) in two
+// cells; a C1 control, or a character of no column of its own, is recorded
+// as unknown, since the console must never send one.
+//
 // Like xterm it has a normal and an alternate screen (ESC [ ? 1049 h and l):
 // entering the alternate one keeps the cursor and blanks that screen;
 // leaving it shows the normal screen as it was and puts the cursor, the
@@ -40,7 +44,7 @@ class VtScreen {
   static constexpr int kOwn = -1;  // the terminal's own colour (SGR 0, 39, 49)
 
   struct Cell {
-    std::string glyph = " ";  // one UTF-8 character
+    std::string glyph = " ";  // one UTF-8 character; empty in the second column of a wide one
     int foreground = kOwn;    // ANSI numbers: 30-37, 90-97
     int background = kOwn;    // 40-47, 100-107
     int attributes = 0;       // bit n for SGR n: 1 bold to 9 crossed out (7 reverse)
@@ -85,7 +89,7 @@ class VtScreen {
   void set_mode(int number, bool on);
   void home();
   void select_graphic_rendition(std::string_view parameters);
-  void put(std::string glyph);
+  void put(std::string glyph, int columns);
   void line_feed();
 
   using Cells = std::array<std::array<Cell, 80>, 25>;
