@@ -9,6 +9,7 @@
 // and a conversion left unfinished.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -172,11 +173,19 @@ TEST_F(Replay, AStoreThatCannotBeJudgedIsDecidedByTheSteps) {
   put_record(30, 'Y', "Garden plan");
   write_file("12", "text\n");
   write_file("30", "text\n");
+  // COPY kept its source's time, and the kill came before the copy was dated.
+  fs::last_write_time("30", fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+  std::optional<fs::file_time_type> stored_at;
+  shell.effect = [&stored_at](const std::string& text) {
+    if (text == "store 30") stored_at = fs::last_write_time("30");
+  };
   leave_journal(copy, "begun 0\nended 0 0\nbegun 1\nended 1 0\nbegun 2\nended 2 0\nbegun 3\n");
   shell.commands.clear();
   program.messages_after_main_screen.clear();
   const std::vector<std::string> messages = put_right_now();
   EXPECT_EQ(shell.commands, (std::vector<std::string>{"store 30", "DEL  12", "DEL  30"}));
+  ASSERT_TRUE(stored_at);
+  EXPECT_GT(*stored_at, fs::file_time_type::clock::now() - std::chrono::hours(1)) << "an old-dated copy was stored";
   EXPECT_EQ(record_bytes(30), record('Y', "Garden plan"));
   EXPECT_EQ(messages, (std::vector<std::string>{"   C 12 to 30 was interrupted: 30 holds the copy."}));
 }

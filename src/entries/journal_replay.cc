@@ -23,6 +23,7 @@
 #include "base/whole_files.h"
 #include "catalogue/program.h"
 #include "entries/parked_texts.h"
+#include "entries/sequence_failures.h"
 #include "entries/shell_forms.h"
 #include "entries/unstored_texts.h"
 #include "screen/prompts.h"
@@ -228,9 +229,13 @@ void put_record_back(IndexFile& index, const JournalRecord& record) {
 }
 
 // The steps the command had not ended, run now from the journal's texts.
+// A copy a kill caught before it was dated keeps its source's time, which
+// a store that compares dates would pass over: each is dated as it goes in.
 void run_steps_left(Program& program, const JournalPlan& plan, const JournalProgress& progress) {
   for (size_t k = 0; k < plan.steps.size(); ++k) {
-    if (!ended(progress, static_cast<int>(k))) run_shell(program, plan.steps[k].text);
+    if (ended(progress, static_cast<int>(k))) continue;
+    if (plan.steps[k].kind == StepKind::kStore) date_working_copy_now(plan.steps[k].n);
+    run_shell(program, plan.steps[k].text);
   }
 }
 
