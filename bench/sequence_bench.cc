@@ -7,10 +7,7 @@
 // kept for putting back, against a plain one.
 //
 //   karvent_sequence_bench BUILD_DIR [REPEATS]
-#include <fcntl.h>
 #include <stdlib.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,6 +23,7 @@
 #include "entries/entry_commands.h"
 #include "entries/record_undo.h"
 #include "entries/unstored_texts.h"
+#include "support/archive_catalogue.h"
 #include "support/bench_support.h"
 #include "support/screen_model.h"
 
@@ -38,12 +36,6 @@ constexpr int kArchiveSizes[] = {10, 100, 999};
 const std::vector<std::string> kEditForms = {"extract", "editor", "store", "delete", "delete leftovers"};
 const std::vector<std::string> kCopyForms = {"extract",      "copy",          "store source",
                                              "store target", "delete source", "delete target"};
-
-double milliseconds_now() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
-}
 
 // The real runner, timing every command text it is handed.
 class TimedShell : public ShellRunner {
@@ -96,60 +88,30 @@ struct SequenceTimes {
 
 // A catalogue whose archive holds members 1 to size, every entry but the
 // last one active: C copies entry 1 onto the last, E edits the middle one.
-class ArchiveCatalogue {
+class SequenceCatalogue {
  public:
-  explicit ArchiveCatalogue(int size) : size_(size), scratch_("sequence") {
-    std::filesystem::current_path(scratch_.path());
-    open_catalogue(program_, "data", size - 1);
-    std::vector<std::string> zip{"zip", "-q", "data/KARDATA"};
-    for (int n = 1; n <= size; ++n) {
-      write_file(std::to_string(n), sample_text(n, kMemberSize));
-      zip.push_back(std::to_string(n));
-    }
-    if (run_quietly(zip) != 0) throw std::runtime_error("zip could not make the archive");
-    for (int n = 1; n <= size; ++n) std::filesystem::remove(std::to_string(n));
-  }
-  ~ArchiveCatalogue() { ::close(nowhere_); }
-  ArchiveCatalogue(const ArchiveCatalogue&) = delete;
-  ArchiveCatalogue& operator=(const ArchiveCatalogue&) = delete;
+  explicit SequenceCatalogue(int size) : size_(size), catalogue_(shell_, {size, kMemberSize, size - 1}) {}
 
   double edit_once(SequenceTimes& times) { return run(edit_entry, {std::to_string(edited())}, times); }
 
   double copy_once(SequenceTimes& times) {
     // The target must be inactive again for every copy.
-    program_.index.write_record(size_, IndexRecord::not_used());
+    catalogue_.program().index.write_record(size_, IndexRecord::not_used());
     return run(copy_entry, {"1", std::to_string(size_)}, times);
   }
 
   // The texts the last sequence ran, as one script for sh.
   std::string last_script() const { return as_one_script(last_texts_); }
 
-  // One run of `sh -c script`, its output to /dev/null, in ms.
-  double script_once(const std::string& script) {
-    StandardOutputTo quiet(nowhere_, STDOUT_FILENO);
-    StandardOutputTo quiet_errors(nowhere_, STDERR_FILENO);
-    const double start = milliseconds_now();
-    if (run_quietly({"/bin/sh", "-c", script}) > 1) throw std::runtime_error("sh could not run: " + script);
-    return milliseconds_now() - start;
-  }
+  double script_once(const std::string& script) { return catalogue_.run_script(script); }
 
-  uintmax_t archive_bytes() const { return std::filesystem::file_size(scratch_.path() / "data" / "KARDATA.zip"); }
+  uintmax_t archive_bytes() const { return catalogue_.archive_bytes(); }
 
  private:
   int edited() const { return std::max(1, size_ / 2); }
 
   double run(void (*command)(Program&), const std::vector<std::string>& replies, SequenceTimes& times) {
-    for (const std::string& reply : replies) screen_.type(reply);
-    double whole = 0;
-    {
-      // "1 file(s) copied.", and "File not found" when E finds no leftovers.
-      StandardOutputTo quiet(nowhere_, STDOUT_FILENO);
-      StandardOutputTo quiet_errors(nowhere_, STDERR_FILENO);
-      const double start = milliseconds_now();
-      command(program_);
-      whole = milliseconds_now() - start;
-    }
-    if (screen_.replies_left() != 0) throw std::runtime_error("the command did not take its replies");
+    const double whole = catalogue_.run(command, replies);
     const std::vector<double> form_times = shell_.take_times();
     last_texts_ = shell_.take_texts();
     times.add(whole, form_times);
@@ -157,18 +119,15 @@ class ArchiveCatalogue {
   }
 
   int size_;
-  ScratchDirectory scratch_;
-  ScreenModel screen_;
   TimedShell shell_;
-  Program program_{screen_, shell_};
-  int nowhere_ = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ArchiveCatalogue catalogue_;
   std::vector<std::string> last_texts_;
 };
 
 // A sequence run by the catalogue (one karvent-cmd for each text) against
 // its texts run by one sh -c, interleaved and in turn first; medians.
-void report_against_one_shell(ArchiveCatalogue& catalogue, const std::string& name, int pairs, double goal,
-                              double (ArchiveCatalogue::*sequence_once)(SequenceTimes&)) {
+void report_against_one_shell(SequenceCatalogue& catalogue, const std::string& name, int pairs, double goal,
+                              double (SequenceCatalogue::*sequence_once)(SequenceTimes&)) {
   SequenceTimes unused;
   (catalogue.*sequence_once)(unused);
   const std::string script = catalogue.last_script();
@@ -291,16 +250,15 @@ int main(int argc, char** argv) {
   print_heading("E (editor `true`) and C sequences, real karvent-cmd, zip and unzip, members of 4 KiB (ms, medians)");
   try {
     {
-      ArchiveCatalogue catalogue(kArchiveSizes[0]);
+      SequenceCatalogue catalogue(kArchiveSizes[0]);
       const int pairs = std::max(3 * repeats, 21);
-      report_against_one_shell(catalogue, "E sequence, 10 members,", pairs, 1.4, &ArchiveCatalogue::edit_once);
-      report_against_one_shell(catalogue, "C sequence, 10 members,", pairs, 0, &ArchiveCatalogue::copy_once);
-      std::filesystem::current_path(start);
+      report_against_one_shell(catalogue, "E sequence, 10 members,", pairs, 1.4, &SequenceCatalogue::edit_once);
+      report_against_one_shell(catalogue, "C sequence, 10 members,", pairs, 0, &SequenceCatalogue::copy_once);
     }
     std::map<int, double> edit_medians;
     std::map<int, double> copy_medians;
     for (const int size : kArchiveSizes) {
-      ArchiveCatalogue catalogue(size);
+      SequenceCatalogue catalogue(size);
       SequenceTimes edits;
       SequenceTimes copies;
       for (int k = 0; k < repeats; ++k) {
@@ -313,7 +271,6 @@ int main(int argc, char** argv) {
       report_sequence("C sequence", size, copies, kCopyForms);
       edit_medians[size] = median(edits.wholes);
       copy_medians[size] = median(copies.wholes);
-      std::filesystem::current_path(start);
     }
     print_figure("E growth, 999 members / 10", fixed(edit_medians[999] / edit_medians[10], 2) + " x");
     print_figure("C growth, 999 members / 10", fixed(copy_medians[999] / copy_medians[10], 2) + " x");

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,9 +23,9 @@ extern char** environ;
 
 namespace karvent::bench {
 
-ScratchDirectory::ScratchDirectory(std::string_view purpose) {
-  std::string pattern = "/tmp/karvent-" + std::string(purpose) + "-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a directory under /tmp");
+ScratchDirectory::ScratchDirectory(std::string_view purpose, const std::filesystem::path& parent) {
+  std::string pattern = (parent / ("karvent-" + std::string(purpose) + "-XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a directory in " + parent.string());
   path_ = pattern;
 }
 
@@ -164,6 +165,12 @@ double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const size_t middle = values.size() / 2;
   return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double milliseconds_now() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
 }
 
 void print_figure(std::string_view name, std::string_view value, std::string_view limit, std::string_view verdict) {

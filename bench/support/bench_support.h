@@ -35,10 +35,12 @@ std::vector<std::string> config_lines(const std::string& editor, const std::stri
 void open_catalogue(Program& program, const std::filesystem::path& data_directory, int active_count,
                     const std::string& editor = "true");
 
-// A fresh directory under /tmp, removed with everything in it at the end.
+// A fresh directory in `parent`, removed with everything in it at the end.
+// /tmp may be a tmpfs, where a sync costs nothing: what measures syncs
+// makes its directory on the file system the data would lie on.
 class ScratchDirectory {
  public:
-  explicit ScratchDirectory(std::string_view purpose);
+  explicit ScratchDirectory(std::string_view purpose, const std::filesystem::path& parent = "/tmp");
   ~ScratchDirectory();
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
@@ -99,6 +101,9 @@ class StandardOutputTo {
 };
 
 double median(std::vector<double> values);
+
+// The monotonic clock, in ms.
+double milliseconds_now();
 
 // "  name .......... value  limit  verdict", one line per figure; the limit
 // reads "limit N" for a count, "goal N" for a timing.
