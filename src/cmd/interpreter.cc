@@ -61,10 +61,10 @@ int Interpreter::run_session(LineInput& in) {
 }
 
 std::optional<int> become_program(std::string_view line) {
-  const std::vector<Word> words = split_words(rest_from(line, 0));
-  if (words.empty() || find_builtin(words[0].text) != nullptr) return std::nullopt;
+  // A text sh would only split holds no quotes, so its first word is the
+  // name the interpreter would look up among its built-ins too.
   const std::optional<std::vector<std::string>> program = simple_command_words(line);
-  if (!program) return std::nullopt;
+  if (!program || find_builtin(program->front()) != nullptr) return std::nullopt;
   const DirectOutcome outcome = become_direct(*program);
   if (!outcome.started) return std::nullopt;
   standard_error() << outcome.message;
