@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <iomanip>
 #include <optional>
 #include <string>
 
@@ -173,7 +172,7 @@ int type_file(Session& session, const std::string& typed) {
   while ((got = ::read(fd, buffer, sizeof buffer)) != 0) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) break;
-    session.out.write(buffer, got);
+    session.out << std::string_view(buffer, static_cast<std::size_t>(got));
   }
   const int read_error = got < 0 ? errno : 0;
   ::close(fd);
@@ -212,6 +211,13 @@ std::optional<Listing> listing_for(const std::string& typed) {
   return Listing{found_parts.dir, {found_parts.name}};
 }
 
+// Blanks before `text` up to `width` columns, so that sizes and counts line
+// up at their right as a DOS listing has them.
+std::string right_aligned(std::string_view text, std::size_t width) {
+  std::string aligned(width > text.size() ? width - text.size() : 0, ' ');
+  return aligned.append(text);
+}
+
 std::string absolute_directory(const std::string& dir) {
   char* resolved = ::realpath(dir.empty() ? "." : dir.c_str(), nullptr);
   if (!resolved) return dir;
@@ -225,7 +231,7 @@ int dir_command(Session& session, const SplitLine& line) {
   const std::optional<Listing> listing = listing_for(line.words.size() == 2 ? line.words[1].text : ".");
   if (!listing) return fail(session, kFileNotFound);
 
-  std::ostream& out = session.out;
+  Output& out = session.out;
   out << " Directory of " << absolute_directory(listing->dir) << "\n\n";
   std::size_t file_count = 0;
   std::size_t dir_count = 0;
@@ -236,16 +242,17 @@ int dir_command(Session& session, const SplitLine& line) {
     if (::stat(path.c_str(), &info) != 0) ::lstat(path.c_str(), &info);
     if (S_ISDIR(info.st_mode)) {
       ++dir_count;
-      out << std::setw(14) << "<DIR>";
+      out << right_aligned("<DIR>", 14);
     } else {
       ++file_count;
       byte_count += static_cast<std::uintmax_t>(info.st_size);
-      out << std::setw(14) << info.st_size;
+      out << right_aligned(std::to_string(info.st_size), 14);
     }
     out << "  " << name << '\n';
   }
-  out << std::setw(9) << file_count << " file(s) " << std::setw(14) << byte_count << " bytes\n";
-  out << std::setw(9) << dir_count << " dir(s)\n";
+  out << right_aligned(std::to_string(file_count), 9) << " file(s) " << right_aligned(std::to_string(byte_count), 14)
+      << " bytes\n";
+  out << right_aligned(std::to_string(dir_count), 9) << " dir(s)\n";
   return 0;
 }
 

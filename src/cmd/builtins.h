@@ -2,18 +2,18 @@
 #pragma once
 
 #include <functional>
-#include <ostream>
 #include <string_view>
 #include <vector>
 
+#include "cmd/standard_streams.h"
 #include "cmd/words.h"
 
 namespace karvent::cmd {
 
 // What a built-in may use of the interpreter that runs it.
 struct Session {
-  std::ostream& out;
-  std::ostream& err;
+  Output& out;
+  Output& err;
   std::function<int(std::string_view)> run_command;  // a whole line, built-in or shell
   std::function<int(std::string_view)> hand_to_shell;
   bool exit_requested = false;

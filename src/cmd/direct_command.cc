@@ -26,8 +26,9 @@ constexpr std::string_view kShellCharacters = "'\"$`\\*?[~;&|<>(){}#\n";
 
 // sh never looks these up on PATH: its reserved words and its own
 // built-ins (an external echo or test behaves otherwise than sh's), as
-// dash's manual lists them.
-constexpr std::string_view kShellsOwnWords[] = {
+// dash's manual lists them. Each is held in the table, not pointed to, so
+// that the table is not relocated at every start of the program.
+constexpr char kShellsOwnWords[][9] = {
     "!",      "{",      "}",        "case",    "do",      "done",     "elif", "else",  "esac",  "fi",
     "for",    "if",     "in",       "then",    "until",   "while",    ":",    ".",     "[",     "alias",
     "bg",     "break",  "cd",       "chdir",   "command", "continue", "echo", "eval",  "exec",  "exit",
@@ -39,7 +40,8 @@ constexpr std::string_view kShellsOwnWords[] = {
 constexpr const char* kDefaultPath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
 bool is_shells_own_word(std::string_view word) {
-  return std::find(std::begin(kShellsOwnWords), std::end(kShellsOwnWords), word) != std::end(kShellsOwnWords);
+  return std::any_of(std::begin(kShellsOwnWords), std::end(kShellsOwnWords),
+                     [word](const char* own_word) { return word == own_word; });
 }
 
 // A regular file this process may execute: what dash's lookup takes. Sets

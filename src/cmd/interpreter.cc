@@ -8,12 +8,11 @@
 #include "base/files.h"
 #include "cmd/direct_command.h"
 #include "cmd/shell.h"
-#include "cmd/standard_streams.h"
 #include "cmd/words.h"
 
 namespace karvent::cmd {
 
-Interpreter::Interpreter(std::ostream& out, std::ostream& err)
+Interpreter::Interpreter(Output& out, Output& err)
     : session_{out, err, [this](std::string_view line) { return run_line(line); },
                [this](std::string_view text) { return hand_to_shell(text); }} {}
 
@@ -49,22 +48,23 @@ int Interpreter::hand_to_shell(std::string_view text) {
   return run_sh_and_wait(std::string(text), session_.err);
 }
 
-int Interpreter::run_session(std::istream& in) {
+int Interpreter::run_session(LineInput& in) {
   int status = 0;
   std::string line;
   while (!session_.exit_requested) {
-    session_.out << prompt_text() << std::flush;
-    if (!std::getline(in, line)) break;
+    session_.out << prompt_text();
+    session_.out.flush();
+    if (!in.read_line(line)) break;
     status = run_line(line);
   }
   return status;
 }
 
 std::optional<int> become_program(std::string_view line) {
-  const std::vector<Word> words = split_words(rest_from(line, 0));
-  if (words.empty() || find_builtin(words[0].text) != nullptr) return std::nullopt;
+  // A text sh would only split holds no quotes, so its first word is the
+  // name the interpreter would look up among its built-ins too.
   const std::optional<std::vector<std::string>> program = simple_command_words(line);
-  if (!program) return std::nullopt;
+  if (!program || find_builtin(program->front()) != nullptr) return std::nullopt;
   const DirectOutcome outcome = become_direct(*program);
   if (!outcome.started) return std::nullopt;
   standard_error() << outcome.message;

@@ -1,19 +1,18 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <istream>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 
 #include "cmd/builtins.h"
+#include "cmd/standard_streams.h"
 
 namespace karvent::cmd {
 
 class Interpreter {
  public:
-  Interpreter(std::ostream& out, std::ostream& err);
+  Interpreter(Output& out, Output& err);
   Interpreter(const Interpreter&) = delete;
   Interpreter& operator=(const Interpreter&) = delete;
 
@@ -28,7 +27,7 @@ class Interpreter {
   // Reads and runs lines, each after a prompt naming the working
   // directory, until EXIT or the end of `in`. Returns the status of the
   // last line run.
-  int run_session(std::istream& in);
+  int run_session(LineInput& in);
 
   bool exit_requested() const { return session_.exit_requested; }
 

@@ -29,8 +29,7 @@ constexpr const char* kUsage =
 // The text of --help or --version, with exit status 1 where it could not
 // be written (a full disk, a closed pipe).
 int print_text(const std::string& text) {
-  standard_output() << text << std::flush;
-  if (standard_output()) return 0;
+  if ((standard_output() << text).flush()) return 0;
   standard_error() << "karvent-cmd: standard output could not be written\n";
   return 1;
 }

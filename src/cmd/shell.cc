@@ -14,7 +14,7 @@ constexpr const char* kNameForShell = "karvent-cmd";
 
 }  // namespace
 
-int run_sh_and_wait(const std::string& text, std::ostream& err) {
+int run_sh_and_wait(const std::string& text, Output& err) {
   const ChildOutcome outcome =
       run_child({.arguments = {kNameForShell, "-c", text}, .program = kShell, .keyboard_signals_to_child = true});
   if (outcome.spawn_error != 0) {
@@ -24,7 +24,7 @@ int run_sh_and_wait(const std::string& text, std::ostream& err) {
   return exit_status_of(outcome.wait_status);
 }
 
-int become_sh(const std::string& text, std::ostream& err) {
+int become_sh(const std::string& text, Output& err) {
   const int error = exec_in_place({.arguments = {kNameForShell, "-c", text}, .program = kShell});
   err << "karvent-cmd: cannot run /bin/sh: " << std::strerror(error) << '\n';
   return 127;

@@ -4,121 +4,89 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstddef>
-#include <streambuf>
+#include <cstring>
+
+#include "base/files.h"
 
 namespace karvent::cmd {
-namespace {
 
-constexpr std::size_t kBufferSize = 4096;
+Output::Output(int fd, bool buffered, Output* tied)
+    : fd_(fd), tied_(tied), buffer_(buffered ? std::make_unique_for_overwrite<char[]>(kBufferSize) : nullptr) {}
 
-bool write_all(int fd, const char* bytes, std::size_t count) {
-  while (count > 0) {
-    const ssize_t written = ::write(fd, bytes, count);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
+Output& Output::operator<<(std::string_view text) {
+  if (failed_) return *this;
+  if (tied_ != nullptr) tied_->flush();
+  if (buffer_ == nullptr) {
+    send(text);
+    return *this;
   }
-  return true;
+  if (held_ + text.size() > kBufferSize) flush();
+  if (text.size() >= kBufferSize) {
+    send(text);
+  } else {
+    std::memcpy(buffer_.get() + held_, text.data(), text.size());
+    held_ += text.size();
+  }
+  return *this;
 }
 
-// Writes to `fd` as each write comes, or once its buffer is full or flushed.
-class OutputBuffer : public std::streambuf {
- public:
-  OutputBuffer(int fd, bool buffered) : fd_(fd) {
-    if (buffered) setp(buffer_, buffer_ + kBufferSize);
+bool Output::flush() {
+  if (held_ > 0 && !failed_) send({buffer_.get(), held_});
+  held_ = 0;
+  return !failed_;
+}
+
+void Output::send(std::string_view bytes) {
+  if (!failed_ && !write_all(fd_, bytes)) failed_ = true;
+}
+
+LineInput::LineInput(int fd, Output* tied)
+    : fd_(fd), tied_(tied), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
+
+bool LineInput::read_line(std::string& line) {
+  if (tied_ != nullptr) tied_->flush();
+  line.clear();
+  if (ended_) return false;
+  for (;;) {
+    if (next_ == end_ && !fill()) return !line.empty();
+    const char* const start = buffer_.get() + next_;
+    const std::size_t available = end_ - next_;
+    const void* const line_end = std::memchr(start, '\n', available);
+    const std::size_t taken = line_end != nullptr ? static_cast<const char*>(line_end) - start : available;
+    line.append(start, taken);
+    next_ += taken;
+    if (line_end != nullptr) {
+      ++next_;
+      return true;
+    }
   }
-  ~OutputBuffer() override { sync(); }
-  OutputBuffer(const OutputBuffer&) = delete;
-  OutputBuffer& operator=(const OutputBuffer&) = delete;
+}
 
- protected:
-  std::streamsize xsputn(const char* bytes, std::streamsize count) override {
-    if (pbase() != nullptr) return std::streambuf::xsputn(bytes, count);
-    return write_all(fd_, bytes, static_cast<std::size_t>(count)) ? count : 0;
-  }
-  int_type overflow(int_type c) override {
-    if (!send_buffered()) return traits_type::eof();
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    const char byte = traits_type::to_char_type(c);
-    if (pbase() == nullptr) return write_all(fd_, &byte, 1) ? c : traits_type::eof();
-    *pptr() = byte;
-    pbump(1);
-    return c;
-  }
-  int sync() override { return send_buffered() ? 0 : -1; }
+// Once the input has ended it stays ended, as a stream's does: a terminal
+// is not read again after Ctrl+D.
+bool LineInput::fill() {
+  ssize_t got;
+  do {
+    got = ::read(fd_, buffer_.get(), kBufferSize);
+  } while (got < 0 && errno == EINTR);
+  next_ = 0;
+  end_ = got > 0 ? static_cast<std::size_t>(got) : 0;
+  ended_ = got <= 0;
+  return !ended_;
+}
 
- private:
-  bool send_buffered() {
-    if (pbase() == nullptr) return true;
-    const bool sent = write_all(fd_, pbase(), static_cast<std::size_t>(pptr() - pbase()));
-    setp(buffer_, buffer_ + kBufferSize);
-    return sent;
-  }
-
-  int fd_;
-  char buffer_[kBufferSize];
-};
-
-class InputBuffer : public std::streambuf {
- public:
-  explicit InputBuffer(int fd) : fd_(fd) {}
-
- protected:
-  int_type underflow() override {
-    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-    ssize_t got;
-    do {
-      got = ::read(fd_, buffer_, kBufferSize);
-    } while (got < 0 && errno == EINTR);
-    if (got <= 0) return traits_type::eof();
-    setg(buffer_, buffer_, buffer_ + got);
-    return traits_type::to_int_type(*gptr());
-  }
-
- private:
-  int fd_;
-  char buffer_[kBufferSize];
-};
-
-// `tied` is flushed before each use of the stream.
-class OutputStream : public std::ostream {
- public:
-  OutputStream(int fd, bool buffered, std::ostream* tied = nullptr) : std::ostream(nullptr), buffer_(fd, buffered) {
-    rdbuf(&buffer_);
-    tie(tied);
-  }
-
- private:
-  OutputBuffer buffer_;
-};
-
-class InputStream : public std::istream {
- public:
-  InputStream(int fd, std::ostream* tied) : std::istream(nullptr), buffer_(fd) {
-    rdbuf(&buffer_);
-    tie(tied);
-  }
-
- private:
-  InputBuffer buffer_;
-};
-
-}  // namespace
-
-std::ostream& standard_output() {
-  static OutputStream output(STDOUT_FILENO, !::isatty(STDOUT_FILENO));
+Output& standard_output() {
+  static Output output(STDOUT_FILENO, !::isatty(STDOUT_FILENO));
   return output;
 }
 
-std::ostream& standard_error() {
-  static OutputStream error(STDERR_FILENO, false, &standard_output());
+Output& standard_error() {
+  static Output error(STDERR_FILENO, false, &standard_output());
   return error;
 }
 
-std::istream& standard_input() {
-  static InputStream input(STDIN_FILENO, &standard_output());
+LineInput& standard_input() {
+  static LineInput input(STDIN_FILENO, &standard_output());
   return input;
 }
 
