@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 
 #include "base/cp437.h"
@@ -92,7 +93,7 @@ void IndexFile::take_over(IndexFile& other) {
 }
 
 IndexRecord IndexFile::read_record(int n) const {
-  std::string bytes(IndexRecord::kSize, '\0');
+  std::array<char, IndexRecord::kSize> bytes{};  // on the stack: a page is 36 reads
   size_t filled = 0;
   while (filled < bytes.size()) {
     const ssize_t got = ::pread(fd_, bytes.data() + filled, bytes.size() - filled, offset_of(n) + filled);
@@ -101,7 +102,7 @@ IndexRecord IndexFile::read_record(int n) const {
     if (got == 0) break;  // the end of the file: the rest reads as zero bytes
     filled += static_cast<size_t>(got);
   }
-  return *IndexRecord::from_bytes(bytes);
+  return *IndexRecord::from_bytes(std::string_view(bytes.data(), bytes.size()));
 }
 
 std::vector<IndexRecord> IndexFile::read_all() const {

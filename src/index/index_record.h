@@ -41,7 +41,11 @@ class IndexRecord {
   bool inactive() const { return status() == 'N'; }
   bool unwritten() const;
   // The full 30 characters, padding included.
-  std::string description() const { return std::string(bytes_.data() + 1, kDescriptionWidth); }
+  std::string description() const { return std::string(description_field()); }
+  // The same, read in place: for a record that outlives the view (the list
+  // page reads 36 of them for every main screen).
+  std::string_view description_field() const& { return std::string_view(bytes_.data() + 1, kDescriptionWidth); }
+  std::string_view description_field() const&& = delete;
 
   void set_status(char flag) { bytes_[0] = flag; }
   // Left-aligned, padded with blanks, a longer text cut to 30.

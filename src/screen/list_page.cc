@@ -10,9 +10,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "catalogue/program.h"
 #include "base/cp437.h"
 #include "base/files.h"
+#include "catalogue/program.h"
 #include "screen/prompts.h"
 
 namespace karvent {
@@ -40,7 +40,7 @@ void append_list_row_text(std::string& row, int number, std::string_view descrip
 
 struct PageSlot {
   int number = 0;  // 0: the slot is empty
-  std::string description = " ";
+  IndexRecord record;
 };
 
 // Draws slots [first, first + 18) down one column; false when the column ran
@@ -52,7 +52,7 @@ bool draw_column(Program& program, const std::array<PageSlot, kPageSize>& slots,
     if (slot.number == 0) return false;
     program.console.locate(kFirstListRow + k, column);
     row.clear();
-    append_list_row_text(row, slot.number, slot.description);
+    append_list_row_text(row, slot.number, slot.record.description_field());
     program.console.print_line(row);
   }
   return true;
@@ -88,7 +88,7 @@ void draw_list_page(Program& program) {
   std::array<PageSlot, kPageSize> slots{};
   int next_slot = 0;
   for (int n = program.first_shown_number; n <= last_shown; ++n) {
-    slots[next_slot++] = PageSlot{n, program.index.read_record(n).description()};
+    slots[next_slot++] = PageSlot{n, program.index.read_record(n)};
   }
   set_colour(program, 3);
   if (draw_column(program, slots, 0, kLeftColumn)) draw_column(program, slots, kColumnLength, kRightColumn);

@@ -84,8 +84,8 @@ void ScreenGrid::put(std::string_view text) {
     const size_t room = static_cast<size_t>(kScreenColumns + 1 - column_);
     const size_t count = std::min(room, text.size());
     if (holds_wide_letters_) break_wide_letters(column_, column_ + static_cast<int>(count));
-    const int foreground = foreground_;  // not read again for every cell written
-    const int background = background_;
+    const Colour foreground = foreground_;  // not read again for every cell written
+    const Colour background = background_;
     Cell* cell = &row[column_ - 1];
     for (size_t k = 0; k < count; ++k) cell[k] = Cell{static_cast<unsigned char>(text[k]), foreground, background};
     column_ += static_cast<int>(count);

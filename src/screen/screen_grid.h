@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -37,10 +38,13 @@ class ScreenGrid {
   // Always made whole, as Cell{character, foreground, background}: with no
   // defaults of its own a screen of them is made without a pass over its
   // cells before the clear that fills them.
+  // Colours are held in 16 bits, so that a cell is 8 bytes: rows are
+  // cleared, copied and compared for every screen drawn.
+  using Colour = std::int16_t;
   struct Cell {
     char32_t character;
-    int foreground;
-    int background;
+    Colour foreground;
+    Colour background;
     bool operator==(const Cell&) const = default;
   };
 
@@ -48,7 +52,9 @@ class ScreenGrid {
   // foreground: a terminal blanks cells in the background of the moment and
   // its own foreground, whatever foreground is set.
   ScreenGrid(int own_foreground, int background)
-      : own_foreground_(own_foreground), foreground_(own_foreground), background_(background) {
+      : own_foreground_(static_cast<Colour>(own_foreground)),
+        foreground_(own_foreground_),
+        background_(static_cast<Colour>(background)) {
     clear();
   }
 
@@ -59,8 +65,8 @@ class ScreenGrid {
   // Rows and columns count from 1; throws std::out_of_range outside the screen.
   void locate(int row, int column);
   void set_colour(int foreground, int background) {
-    foreground_ = foreground;
-    background_ = background;
+    foreground_ = static_cast<Colour>(foreground);
+    background_ = static_cast<Colour>(background);
   }
   // Writes code page 437 at the cursor; past column 80 the text goes on on
   // the next row.
@@ -103,9 +109,9 @@ class ScreenGrid {
   int row_ = 1;
   int column_ = 1;
   bool pending_wrap_ = false;
-  int own_foreground_;
-  int foreground_;
-  int background_;
+  Colour own_foreground_;
+  Colour foreground_;
+  Colour background_;
   bool holds_wide_letters_ = false;  // since the last clear
 };
 

@@ -300,7 +300,7 @@ class FrameWriter {
     int length = 0;
     for (int column = first; column < end; ++column) {
       const ScreenGrid::Cell& cell = to_.cell(row, column);
-      if (!(ScreenGrid::Cell{cell.character, colours_.foreground, colours_.background} == cell)) return -1;
+      if (cell.foreground != colours_.foreground || cell.background != colours_.background) return -1;
       length += is_plain(cell.character) ? 1 : static_cast<int>(glyphs().of(cell.character).size());
     }
     return length;
@@ -374,8 +374,9 @@ void take_what_frame_left(const FrameLeft& left, const ScreenGrid& from, ScreenG
     const FrameLeft::Run& cells = written.cells;
     for (int column = cells.first; column < cells.end; ++column)
       to.set_cell(cells.row, column,
-                  ScreenGrid::Cell{to.cell(cells.row, column).character, written.colours.foreground,
-                                   written.colours.background});
+                  ScreenGrid::Cell{to.cell(cells.row, column).character,
+                                   static_cast<ScreenGrid::Colour>(written.colours.foreground),
+                                   static_cast<ScreenGrid::Colour>(written.colours.background)});
   }
 }
 
