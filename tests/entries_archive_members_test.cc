@@ -7,7 +7,9 @@
 // one the extract gives and a link no text.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -149,6 +151,35 @@ TEST(ArchiveDirectory, NamesTheLastOfANameAndTellsALinkFromAText) {
   write_file("data/KARDATA.arj", "\x60\xea not a zip");
   EXPECT_FALSE(ArchiveMembers::of("data/"));
   EXPECT_EQ(archive_holding("data/", 12), Holding::kCannotTell);
+}
+
+// Reading an archive names the time zone for libzip's dates only while it
+// reads: the editor and the archiver started after it get the environment
+// the catalogue was given, TZ unset or set as it was.
+TEST_F(ArchiveMembersTest, ReadingAnArchiveLeavesTzAsItWas) {
+  write_zip("data/KARDATA.zip", {{"12", "garden\n"}, {"13", "beans\n"}});
+  const char* given = std::getenv("TZ");
+  const std::optional<std::string> kept_tz = given ? std::optional<std::string>(given) : std::nullopt;
+  for (const std::optional<std::string>& tz : {std::optional<std::string>(), std::optional<std::string>("UTC")}) {
+    if (tz) {
+      ::setenv("TZ", tz->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    TextArchive archive;
+    ASSERT_FALSE(archive.open("data/KARDATA.zip"));
+    std::string texts;
+    std::vector<SkippedText> skipped;
+    archive.read_texts([](int) { return true; }, [&](int, std::string_view text) { texts += text; }, skipped);
+    EXPECT_EQ(texts, "garden\nbeans\n");
+    const char* after = std::getenv("TZ");
+    EXPECT_EQ(after ? std::optional<std::string>(after) : std::nullopt, tz);
+  }
+  if (kept_tz) {
+    ::setenv("TZ", kept_tz->c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
 }
 
 }  // namespace

@@ -3,8 +3,59 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
+#include <utility>
+
 namespace karvent {
 namespace {
+
+// libzip turns each member's DOS date into local time with mktime as it
+// reads a central directory or a member's header. Where TZ is not set, the
+// C library looks at /etc/localtime's status again on every such call: a
+// system call a member, some 3 of the 5 ms an archive of 999 members takes
+// to open. Named while libzip reads, the zone is taken as known; it is the
+// same zone the unset TZ stands for, and no child starts meanwhile to see it.
+class TimeZoneNamed {
+ public:
+  TimeZoneNamed() : named_(std::getenv("TZ") == nullptr) {
+    if (named_) ::setenv("TZ", ":/etc/localtime", 0);
+  }
+  ~TimeZoneNamed() {
+    if (named_) ::unsetenv("TZ");
+  }
+  TimeZoneNamed(const TimeZoneNamed&) = delete;
+  TimeZoneNamed& operator=(const TimeZoneNamed&) = delete;
+
+ private:
+  bool named_;
+};
+
+// The library's own functions that read dates, called by those below.
+decltype(&::zip_fdopen) library_fdopen;
+decltype(&::zip_open) library_open;
+decltype(&::zip_fopen_index) library_fopen_index;
+
+zip_t* fdopen_zone_named(int fd, int flags, int* error) {
+  const TimeZoneNamed named;
+  return library_fdopen(fd, flags, error);
+}
+
+zip_t* open_zone_named(const char* path, int flags, int* error) {
+  const TimeZoneNamed named;
+  return library_open(path, flags, error);
+}
+
+zip_file_t* fopen_index_zone_named(zip_t* archive, zip_uint64_t index, zip_flags_t flags) {
+  const TimeZoneNamed named;
+  return library_fopen_index(archive, index, flags);
+}
+
+// Every caller reaches those three through the table, dates read at no cost.
+void name_the_zone_around_reads(ZipLibrary& zip) {
+  library_fdopen = std::exchange(zip.fdopen, &fdopen_zone_named);
+  library_open = std::exchange(zip.open, &open_zone_named);
+  library_fopen_index = std::exchange(zip.fopen_index, &fopen_index_zone_named);
+}
 
 template <typename Function>
 bool bind(void* handle, const char* name, Function& function) {
@@ -24,10 +75,9 @@ bool bind_all(void* handle, ZipLibrary& zip) {
          bind(handle, "zip_error_fini", zip.error_fini) && bind(handle, "zip_error_code_zip", zip.error_code_zip) &&
          bind(handle, "zip_error_strerror", zip.error_strerror) &&
          bind(handle, "zip_file_get_external_attributes", zip.file_get_external_attributes) &&
-         bind(handle, "zip_open", zip.open) &&
-         bind(handle, "zip_close", zip.close) && bind(handle, "zip_strerror", zip.strerror) &&
-         bind(handle, "zip_file_add", zip.file_add) && bind(handle, "zip_dir_add", zip.dir_add) &&
-         bind(handle, "zip_file_replace", zip.file_replace) &&
+         bind(handle, "zip_open", zip.open) && bind(handle, "zip_close", zip.close) &&
+         bind(handle, "zip_strerror", zip.strerror) && bind(handle, "zip_file_add", zip.file_add) &&
+         bind(handle, "zip_dir_add", zip.dir_add) && bind(handle, "zip_file_replace", zip.file_replace) &&
          bind(handle, "zip_file_set_dostime", zip.file_set_dostime) &&
          bind(handle, "zip_file_set_external_attributes", zip.file_set_external_attributes) &&
          bind(handle, "zip_file_extra_field_set", zip.file_extra_field_set) &&
@@ -52,6 +102,7 @@ Loaded load() {
   } else if (!bind_all(handle, loaded.zip)) {
     loaded.problem = std::string(KARVENT_LIBZIP_SONAME) + " lacks a function karvent uses" + install;
   } else {
+    name_the_zone_around_reads(loaded.zip);
     loaded.usable = true;
   }
   return loaded;
