@@ -27,6 +27,7 @@
 #include "screen/prompts.h"
 #include "search/archive_members.h"
 #include "search/text_archive.h"
+#include "search/zip_directory.h"
 
 namespace karvent {
 namespace {
@@ -116,8 +117,11 @@ Written keep_zip_member(std::string_view data_directory, TextArchive& archive, c
     if (damaged) return std::optional<Problem>(Problem{"damaged member"});
     return std::optional<Problem>();
   });
+  // libzip checks the CRC as it reads the member to its end: what was
+  // written is the member whose sum the directory gives.
   if (!written.problem && !written.path.empty()) {
-    kept = KeptVersion{member.number, written.path, file_sum(utf8(written.path)).value_or(sum)};
+    kept =
+        KeptVersion{member.number, written.path, member.sum_known ? sum : file_sum(utf8(written.path)).value_or(sum)};
   }
   return written;
 }
@@ -193,9 +197,9 @@ bool replace_anyway(Program& program, int n, const Problem& problem) {
 }
 
 // The member of n the extract gives: the last of that name, where it is a text.
-std::optional<ArchiveMember> last_member_named(TextArchive& archive, int n) {
+std::optional<ArchiveMember> last_member_named(const std::vector<ArchiveMember>& members, int n) {
   std::optional<ArchiveMember> last;
-  for (const ArchiveMember& member : archive.members()) {
+  for (const ArchiveMember& member : members) {
     if (member.number == n) last = member;
   }
   if (last && last->link) return std::nullopt;
@@ -211,8 +215,12 @@ bool keep_version(Program& program, int n, std::optional<KeptVersion>& kept) {
   if (!archive_file) return true;  // no archive yet: no member to keep
   Written written;
   TextArchive archive;
+  // The directory alone tells where there is nothing to keep; the archive
+  // is opened to read a member only where there is.
+  const std::optional<std::vector<ArchiveMember>> listed = zip_directory_members(*archive_file);
+  if (listed && !last_member_named(*listed, n)) return true;
   if (!archive.open(*archive_file)) {
-    const std::optional<ArchiveMember> member = last_member_named(archive, n);
+    const std::optional<ArchiveMember> member = last_member_named(listed ? *listed : archive.members(), n);
     if (!member) return true;
     written = keep_zip_member(program.current_data_directory, archive, *member, kept);
   } else {

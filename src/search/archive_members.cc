@@ -4,6 +4,7 @@
 #include <string>
 
 #include "search/text_archive.h"
+#include "search/zip_directory.h"
 
 namespace karvent {
 
@@ -11,9 +12,13 @@ std::optional<ArchiveMembers> ArchiveMembers::of(std::string_view data_directory
   ArchiveMembers list;
   const std::optional<std::string> path = data_archive_file(data_directory);
   if (!path) return list;
-  TextArchive archive;
-  if (archive.open(*path)) return std::nullopt;
-  for (const ArchiveMember& member : archive.members()) {
+  std::optional<std::vector<ArchiveMember>> members = zip_directory_members(*path);
+  if (!members) {
+    TextArchive archive;
+    if (archive.open(*path)) return std::nullopt;
+    members = archive.members();
+  }
+  for (const ArchiveMember& member : *members) {
     MemberFacts& facts = list.members_[member.number];
     ++facts.copies;
     facts.link = member.link;

@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: MIT
+#include "search/zip_directory.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "base/file_descriptor.h"
+
+namespace karvent {
+namespace {
+
+constexpr std::uint32_t kEndSignature = 0x06054b50;
+constexpr std::uint32_t kEntrySignature = 0x02014b50;
+constexpr size_t kEndSize = 22;
+constexpr size_t kEntrySize = 46;
+constexpr size_t kLongestComment = 0xffff;
+constexpr int kUnixSystem = 3;  // the high byte of "version made by"
+
+std::uint32_t little_endian(std::string_view bytes, size_t at, size_t width) {
+  std::uint32_t value = 0;
+  for (size_t k = width; k-- > 0;) value = (value << 8) | static_cast<unsigned char>(bytes[at + k]);
+  return value;
+}
+std::uint32_t u16(std::string_view bytes, size_t at) { return little_endian(bytes, at, 2); }
+std::uint32_t u32(std::string_view bytes, size_t at) { return little_endian(bytes, at, 4); }
+
+bool read_at(int fd, std::string& into, std::uint64_t at, size_t count) {
+  into.resize(count);
+  size_t filled = 0;
+  while (filled < count) {
+    const ssize_t got = ::pread(fd, into.data() + filled, count - filled, static_cast<off_t>(at + filled));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    filled += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+// Where the directory lies and how many entries it has, from the end
+// record: the last one whose comment reaches exactly to the end of the file.
+struct Directory {
+  std::uint64_t offset = 0;
+  std::uint32_t size = 0;
+  std::uint32_t entries = 0;
+};
+
+std::optional<Directory> find_directory(int fd, std::uint64_t file_size) {
+  if (file_size < kEndSize) return std::nullopt;
+  const size_t tail_size = static_cast<size_t>(std::min<std::uint64_t>(file_size, kEndSize + kLongestComment));
+  const std::uint64_t tail_start = file_size - tail_size;
+  std::string tail;
+  if (!read_at(fd, tail, tail_start, tail_size)) return std::nullopt;
+  for (size_t at = tail_size - kEndSize + 1; at-- > 0;) {
+    if (u32(tail, at) != kEndSignature || at + kEndSize + u16(tail, at + 20) != tail_size) continue;
+    const std::uint32_t this_disk = u16(tail, at + 4);
+    const std::uint32_t directory_disk = u16(tail, at + 6);
+    const std::uint32_t entries_here = u16(tail, at + 8);
+    const Directory directory{u32(tail, at + 16), u32(tail, at + 12), u16(tail, at + 10)};
+    // Zip64 marks its fields with all ones; a split archive has disks.
+    if (this_disk != 0 || directory_disk != 0 || entries_here != directory.entries || directory.entries == 0xffff ||
+        directory.size == 0xffffffff || directory.offset == 0xffffffff) {
+      return std::nullopt;
+    }
+    if (directory.offset + directory.size != tail_start + at) return std::nullopt;
+    return directory;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::vector<ArchiveMember>> zip_directory_members(const std::string& path) {
+  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat status;
+  if (!fd.valid() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  const std::optional<Directory> directory = find_directory(fd.get(), static_cast<std::uint64_t>(status.st_size));
+  if (!directory) return std::nullopt;
+  std::string bytes;
+  if (!read_at(fd.get(), bytes, directory->offset, directory->size)) return std::nullopt;
+  std::vector<ArchiveMember> members;
+  size_t at = 0;
+  for (std::uint32_t index = 0; index < directory->entries; ++index) {
+    if (at + kEntrySize > bytes.size() || u32(bytes, at) != kEntrySignature) return std::nullopt;
+    const size_t name_length = u16(bytes, at + 28);
+    const size_t entry_end = at + kEntrySize + name_length + u16(bytes, at + 30) + u16(bytes, at + 32);
+    if (entry_end > bytes.size()) return std::nullopt;
+    const std::uint32_t size = u32(bytes, at + 24);
+    if (size == 0xffffffff || u32(bytes, at + 20) == 0xffffffff || u32(bytes, at + 42) == 0xffffffff) {
+      return std::nullopt;  // its sizes or place are in a Zip64 field
+    }
+    const std::string_view name(bytes.data() + at + kEntrySize, name_length);
+    if (const std::optional<int> number = entry_number_of_member(name)) {
+      ArchiveMember member{*number, index};
+      const bool from_unix = (u16(bytes, at + 4) >> 8) == kUnixSystem;
+      member.link = from_unix && ((u32(bytes, at + 38) >> 16) & S_IFMT) == S_IFLNK;
+      member.sum_known = true;
+      member.crc = u32(bytes, at + 16);
+      member.size = size;
+      members.push_back(member);
+    }
+    at = entry_end;
+  }
+  if (at != bytes.size()) return std::nullopt;
+  return members;
+}
+
+}  // namespace karvent

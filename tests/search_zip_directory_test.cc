@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: MIT
+// The central directory read straight from the file must say what libzip
+// says of the same archive, member for member, or say nothing and leave the
+// archive to libzip.
+#include "search/zip_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "search/text_archive.h"
+#include "support/temp_dir.h"
+#include "support/zip_writer.h"
+
+namespace karvent {
+namespace {
+
+bool same_members(const std::vector<ArchiveMember>& a, const std::vector<ArchiveMember>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k) {
+    if (a[k].number != b[k].number || a[k].index != b[k].index || a[k].link != b[k].link ||
+        a[k].sum_known != b[k].sum_known || a[k].crc != b[k].crc || a[k].size != b[k].size) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<ArchiveMember> libzip_members(const std::string& path) {
+  TextArchive archive;
+  EXPECT_FALSE(archive.open(path)) << path;
+  return archive.members();
+}
+
+void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+
+struct MadeArchive {
+  const char* name;
+  // Shell commands run in the test's folder that leave the archive a.zip.
+  const char* commands;
+};
+
+class ZipDirectory : public ::testing::TestWithParam<MadeArchive> {
+ protected:
+  ZipDirectory() { folder_.enter(); }
+  TempDir folder_;
+};
+
+TEST_P(ZipDirectory, GivesWhatLibzipGives) {
+  run(GetParam().commands);
+  const std::optional<std::vector<ArchiveMember>> read = zip_directory_members("a.zip");
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(same_members(*read, libzip_members("a.zip")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ArchivesZipMakes, ZipDirectory,
+    ::testing::Values(
+        MadeArchive{"TextsAndOtherNames", "printf 'one\\n' > 1 && printf 'x' > 12 && printf 'n' > notes.txt && "
+                                          "mkdir d && printf 'y' > d/13 && zip -q a.zip 1 12 notes.txt d/13"},
+        MadeArchive{"AComment", "printf 'one\\n' > 1 && zip -q a.zip 1 && echo 'a comment' | zip -q -z a.zip"},
+        MadeArchive{"ALinkKeptAsALink", "printf 'one\\n' > 1 && ln -s 1 2 && zip -q -y a.zip 1 2"},
+        MadeArchive{"AnEmptyText", ": > 7 && zip -q a.zip 7"},
+        MadeArchive{"StoredNotCompressed", "printf 'one\\n' > 1 && zip -q -0 a.zip 1"}),
+    [](const ::testing::TestParamInfo<MadeArchive>& info) { return std::string(info.param.name); });
+
+TEST(ZipDirectoryNames, ANameHeldTwiceIsListedTwiceInItsPlaces) {
+  TempDir folder;
+  folder.enter();
+  write_zip("a.zip", {{"16", "first\n"}, {"3", "three\n"}, {"16", "last\n"}});
+  const std::optional<std::vector<ArchiveMember>> read = zip_directory_members("a.zip");
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(same_members(*read, libzip_members("a.zip")));
+  ASSERT_EQ(read->size(), 3u);
+  EXPECT_EQ((*read)[2].index, 2u);
+}
+
+// Where this reader cannot vouch for the directory it says nothing, and the
+// archive goes to libzip, which names what is wrong.
+TEST(ZipDirectoryDoubts, SaysNothingOfWhatItCannotVouchFor) {
+  TempDir folder;
+  folder.enter();
+  write_file("1", "one\n");
+  run("zip -q good.zip 1");
+  const std::string good = read_file("good.zip");
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"nothing", ""},
+      {"not a zip archive", "just some text that is long enough to hold an end record\n"},
+      {"cut short", good.substr(0, good.size() - 10)},
+      {"bytes before the archive (a self-extractor)", "#!/bin/sh\nexit 0\n" + good},
+      {"bytes after the end record", good + "trailing"},
+  };
+  for (const auto& made : cases) {
+    write_file("a.zip", made.bytes);
+    EXPECT_FALSE(zip_directory_members("a.zip")) << made.what;
+  }
+  run("zip -q -fz big.zip 1");  // Zip64 fields, as zip writes past 4 GiB
+  if (read_file("big.zip").find(std::string("PK\x06\x06", 4)) != std::string::npos) {
+    EXPECT_FALSE(zip_directory_members("big.zip")) << "Zip64";
+  }
+  EXPECT_FALSE(zip_directory_members("no-such.zip"));
+  EXPECT_TRUE(zip_directory_members("good.zip"));
+}
+
+}  // namespace
+}  // namespace karvent
