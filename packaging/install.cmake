@@ -76,9 +76,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libzip is loaded only when F, --find or --show first reads an archive, so
-# no link names it for shlibdeps to find.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "zip, unzip, libzip4")
+# libzip and zlib are loaded only when the catalogue first reads an archive
+# itself (F, --find, --show, a version kept), so no link names them for
+# shlibdeps to find.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "zip, unzip, libzip4, zlib1g")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "less")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_CURRENT_BINARY_DIR}/package)

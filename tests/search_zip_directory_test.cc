@@ -48,11 +48,34 @@ class ZipDirectory : public ::testing::TestWithParam<MadeArchive> {
   TempDir folder_;
 };
 
+std::string copied_by_libzip(const std::string& path, const ArchiveMember& member) {
+  TextArchive archive;
+  EXPECT_FALSE(archive.open(path));
+  std::string bytes;
+  EXPECT_FALSE(archive.copy_member(member.index, [&](std::string_view piece) { bytes += piece; }));
+  return bytes;
+}
+
+std::optional<std::string> copied_straight(const std::string& path, const ArchiveMember& member) {
+  std::string bytes;
+  if (!copy_member_straight(path, member, [&](std::string_view piece) {
+        bytes += piece;
+        return true;
+      })) {
+    return std::nullopt;
+  }
+  return bytes;
+}
+
 TEST_P(ZipDirectory, GivesWhatLibzipGives) {
   run(GetParam().commands);
   const std::optional<std::vector<ArchiveMember>> read = zip_directory_members("a.zip");
   ASSERT_TRUE(read);
   EXPECT_TRUE(same_members(*read, libzip_members("a.zip")));
+  for (const ArchiveMember& member : *read) {
+    if (member.link) continue;
+    EXPECT_EQ(copied_straight("a.zip", member), copied_by_libzip("a.zip", member)) << member.number;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -63,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         MadeArchive{"AComment", "printf 'one\\n' > 1 && zip -q a.zip 1 && echo 'a comment' | zip -q -z a.zip"},
         MadeArchive{"ALinkKeptAsALink", "printf 'one\\n' > 1 && ln -s 1 2 && zip -q -y a.zip 1 2"},
         MadeArchive{"AnEmptyText", ": > 7 && zip -q a.zip 7"},
-        MadeArchive{"StoredNotCompressed", "printf 'one\\n' > 1 && zip -q -0 a.zip 1"}),
+        MadeArchive{"StoredNotCompressed", "printf 'one\\n' > 1 && zip -q -0 a.zip 1"},
+        MadeArchive{"LargerThanAPiece", "seq 1 100000 > 5 && head -c 300000 /dev/urandom > 6 && zip -q a.zip 5 6"}),
     [](const ::testing::TestParamInfo<MadeArchive>& info) { return std::string(info.param.name); });
 
 TEST(ZipDirectoryNames, ANameHeldTwiceIsListedTwiceInItsPlaces) {
@@ -105,6 +129,29 @@ TEST(ZipDirectoryDoubts, SaysNothingOfWhatItCannotVouchFor) {
   }
   EXPECT_FALSE(zip_directory_members("no-such.zip"));
   EXPECT_TRUE(zip_directory_members("good.zip"));
+}
+
+// What the straight reader cannot vouch for it does not hand on as read:
+// the caller then asks libzip, from the start.
+TEST(ZipDirectoryCopies, RefusesWhatItCannotReadWhole) {
+  TempDir folder;
+  folder.enter();
+  write_zip("a.zip", {{"12", "MARKER and the rest of the text\n"}}, Compression::kStore);
+  damage_file_at("a.zip", "MARKER");
+  std::optional<std::vector<ArchiveMember>> read = zip_directory_members("a.zip");
+  ASSERT_TRUE(read);
+  EXPECT_FALSE(copied_straight("a.zip", read->front())) << "a CRC that does not fit";
+  write_file("7", "secret\n");
+  run("zip -q -P password b.zip 7");
+  read = zip_directory_members("b.zip");
+  ASSERT_TRUE(read);
+  EXPECT_FALSE(copied_straight("b.zip", read->front())) << "encrypted";
+  run("zip -q c.zip 7");
+  read = zip_directory_members("c.zip");
+  ASSERT_TRUE(read);
+  int pieces = 0;
+  EXPECT_FALSE(copy_member_straight("c.zip", read->front(), [&](std::string_view) { return ++pieces > 1; }))
+      << "a writer that stops";
 }
 
 }  // namespace

@@ -103,27 +103,48 @@ bool is_the_blank(std::string_view data_directory, const TextSum& sum) {
   return file_sum(utf8(own_file_path(data_directory, kKillFileName))) == sum;
 }
 
-// Member `member` of a zip archive read in place.
-Written keep_zip_member(std::string_view data_directory, TextArchive& archive, const ArchiveMember& member,
-                        std::optional<KeptVersion>& kept) {
+// Nothing to keep of a member that is the kill file's blank or the newest
+// version already.
+bool kept_already(std::string_view data_directory, const ArchiveMember& member) {
   const TextSum sum{member.crc, member.size};
-  if (member.sum_known &&
-      (is_the_blank(data_directory, sum) || same_as_newest(versions_folder(data_directory, member.number), sum))) {
-    return {};
-  }
-  std::optional<Problem> damaged;
-  Written written = write_version(data_directory, member.number, [&](const std::function<bool(std::string_view)>& put) {
-    damaged = archive.copy_member(member.index, [&put](std::string_view piece) { put(piece); });
-    if (damaged) return std::optional<Problem>(Problem{"damaged member"});
-    return std::optional<Problem>();
-  });
-  // libzip checks the CRC as it reads the member to its end: what was
-  // written is the member whose sum the directory gives.
+  return member.sum_known &&
+         (is_the_blank(data_directory, sum) || same_as_newest(versions_folder(data_directory, member.number), sum));
+}
+
+// What `copy` hands on, written as a version of `member`: libzip checks the
+// CRC as it reads a member to its end, and the straight reader checks it
+// too, so what was written is the member whose sum the directory gives.
+Written keep_member_read_by(
+    std::string_view data_directory, const ArchiveMember& member, std::optional<KeptVersion>& kept,
+    const std::function<std::optional<Problem>(const std::function<bool(std::string_view)>&)>& copy) {
+  if (kept_already(data_directory, member)) return {};
+  Written written = write_version(data_directory, member.number, copy);
   if (!written.problem && !written.path.empty()) {
+    const TextSum sum{member.crc, member.size};
     kept =
         KeptVersion{member.number, written.path, member.sum_known ? sum : file_sum(utf8(written.path)).value_or(sum)};
   }
   return written;
+}
+
+// Member `member` of the zip archive at `path` read straight from the file.
+Written keep_zip_member_straight(std::string_view data_directory, const std::string& path, const ArchiveMember& member,
+                                 std::optional<KeptVersion>& kept) {
+  return keep_member_read_by(data_directory, member, kept, [&](const std::function<bool(std::string_view)>& put) {
+    if (copy_member_straight(path, member, put)) return std::optional<Problem>();
+    return std::optional<Problem>(Problem{"not read straight"});
+  });
+}
+
+// Member `member` of a zip archive read in place by libzip.
+Written keep_zip_member(std::string_view data_directory, TextArchive& archive, const ArchiveMember& member,
+                        std::optional<KeptVersion>& kept) {
+  return keep_member_read_by(data_directory, member, kept, [&](const std::function<bool(std::string_view)>& put) {
+    if (archive.copy_member(member.index, [&put](std::string_view piece) { put(piece); })) {
+      return std::optional<Problem>(Problem{"damaged member"});
+    }
+    return std::optional<Problem>();
+  });
 }
 
 void remove_folder(const std::string& folder) {
@@ -213,12 +234,16 @@ bool keep_version(Program& program, int n, std::optional<KeptVersion>& kept) {
   if (!program.keep_versions) return true;
   const std::optional<std::string> archive_file = data_archive_file(program.current_data_directory);
   if (!archive_file) return true;  // no archive yet: no member to keep
+  // The directory alone tells where there is nothing to keep, and most
+  // members are read straight from the file; libzip reads what that cannot.
+  const std::optional<std::vector<ArchiveMember>> listed = zip_directory_members(*archive_file);
+  if (listed) {
+    const std::optional<ArchiveMember> member = last_member_named(*listed, n);
+    if (!member) return true;
+    if (!keep_zip_member_straight(program.current_data_directory, *archive_file, *member, kept).problem) return true;
+  }
   Written written;
   TextArchive archive;
-  // The directory alone tells where there is nothing to keep; the archive
-  // is opened to read a member only where there is.
-  const std::optional<std::vector<ArchiveMember>> listed = zip_directory_members(*archive_file);
-  if (listed && !last_member_named(*listed, n)) return true;
   if (!archive.open(*archive_file)) {
     const std::optional<ArchiveMember> member = last_member_named(listed ? *listed : archive.members(), n);
     if (!member) return true;

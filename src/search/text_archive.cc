@@ -147,7 +147,9 @@ std::vector<ArchiveMember> TextArchive::members() {
     const char* name = library().get_name(zip_, index, ZIP_FL_ENC_RAW);
     const std::optional<int> number = name == nullptr ? std::nullopt : entry_number_of_member(name);
     if (!number) continue;
-    ArchiveMember member{*number, index};
+    ArchiveMember member;
+    member.number = *number;
+    member.index = index;
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
     if (library().file_get_external_attributes(zip_, index, 0, &system, &attributes) == 0 && system == ZIP_OPSYS_UNIX) {

@@ -42,6 +42,15 @@ struct ArchiveMember {
   bool sum_known = false;
   std::uint32_t crc = 0;
   std::uint64_t size = 0;
+  // Where its bytes lie and how they are packed, as the central directory
+  // says (read straight from the file; libzip's list leaves it unknown).
+  struct Stored {
+    bool known = false;
+    std::uint64_t header_at = 0;
+    std::uint64_t packed_size = 0;
+    int method = 0;
+    bool encrypted = false;
+  } stored;
 };
 
 class TextArchive {

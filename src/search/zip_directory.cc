@@ -9,9 +9,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string_view>
 
+#include "base/crc32.h"
 #include "base/file_descriptor.h"
+#include "search/zlib_library.h"
 
 namespace karvent {
 namespace {
@@ -74,7 +77,98 @@ std::optional<Directory> find_directory(int fd, std::uint64_t file_size) {
   return std::nullopt;
 }
 
+constexpr std::uint32_t kLocalSignature = 0x04034b50;
+constexpr size_t kLocalHeaderSize = 30;
+constexpr int kStoredMethod = 0;
+constexpr int kDeflatedMethod = 8;
+constexpr size_t kPiece = 65536;
+
+// Reads `count` bytes from `at` on in pieces, each handed to `take`; false
+// where the file ends first or `take` says stop.
+bool read_pieces(int fd, std::uint64_t at, std::uint64_t count, const std::function<bool(std::string_view)>& take) {
+  std::string piece;
+  while (count > 0) {
+    const size_t length = static_cast<size_t>(std::min<std::uint64_t>(count, kPiece));
+    if (!read_at(fd, piece, at, length) || !take(piece)) return false;
+    at += length;
+    count -= length;
+  }
+  return true;
+}
+
+// Raw deflate, as zip packs a member, unpacked piece by piece.
+class Inflater {
+ public:
+  explicit Inflater(const ZlibLibrary& zlib) : zlib_(zlib) {
+    ready_ = zlib_.inflate_init2(&stream_, -15, ZLIB_VERSION, static_cast<int>(sizeof(z_stream))) == Z_OK;
+  }
+  ~Inflater() {
+    if (ready_) zlib_.inflate_end(&stream_);
+  }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+
+  bool ready() const { return ready_; }
+  bool ended() const { return ended_; }
+
+  bool unpack(std::string_view packed, const std::function<bool(std::string_view)>& put) {
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    stream_.avail_in = static_cast<uInt>(packed.size());
+    while (stream_.avail_in > 0 && !ended_) {
+      stream_.next_out = reinterpret_cast<Bytef*>(out_);
+      stream_.avail_out = sizeof out_;
+      const int result = zlib_.inflate(&stream_, Z_NO_FLUSH);
+      if (result != Z_OK && result != Z_STREAM_END) return false;
+      ended_ = result == Z_STREAM_END;
+      if (!put(std::string_view(out_, sizeof out_ - stream_.avail_out))) return false;
+    }
+    return true;
+  }
+
+ private:
+  const ZlibLibrary& zlib_;
+  z_stream stream_{};
+  bool ready_ = false;
+  bool ended_ = false;
+  char out_[kPiece];
+};
+
 }  // namespace
+
+bool copy_member_straight(const std::string& path, const ArchiveMember& member,
+                          const std::function<bool(std::string_view)>& put) {
+  const ArchiveMember::Stored& stored = member.stored;
+  if (!stored.known || stored.encrypted || (stored.method != kStoredMethod && stored.method != kDeflatedMethod)) {
+    return false;
+  }
+  const ZlibLibrary* zlib = stored.method == kDeflatedMethod ? zlib_library() : nullptr;
+  if (stored.method == kDeflatedMethod && zlib == nullptr) return false;
+  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.valid()) return false;
+  std::string header;
+  if (!read_at(fd.get(), header, stored.header_at, kLocalHeaderSize) || u32(header, 0) != kLocalSignature) {
+    return false;
+  }
+  const std::uint64_t data_at = stored.header_at + kLocalHeaderSize + u16(header, 26) + u16(header, 28);
+  std::uint32_t crc = 0;
+  std::uint64_t size = 0;
+  const auto checked_put = [&](std::string_view bytes) {
+    crc = crc32_update(crc, bytes);
+    size += bytes.size();
+    return size <= member.size && put(bytes);
+  };
+  bool read;
+  if (stored.method == kStoredMethod) {
+    read = read_pieces(fd.get(), data_at, stored.packed_size, checked_put);
+  } else {
+    Inflater inflater(*zlib);
+    read = inflater.ready() &&
+           read_pieces(fd.get(), data_at, stored.packed_size,
+                       [&](std::string_view packed) { return inflater.unpack(packed, checked_put); }) &&
+           inflater.ended();
+  }
+  return read && size == member.size && crc == member.crc;
+}
 
 std::optional<std::vector<ArchiveMember>> zip_directory_members(const std::string& path) {
   const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -97,12 +191,16 @@ std::optional<std::vector<ArchiveMember>> zip_directory_members(const std::strin
     }
     const std::string_view name(bytes.data() + at + kEntrySize, name_length);
     if (const std::optional<int> number = entry_number_of_member(name)) {
-      ArchiveMember member{*number, index};
+      ArchiveMember member;
+      member.number = *number;
+      member.index = index;
       const bool from_unix = (u16(bytes, at + 4) >> 8) == kUnixSystem;
       member.link = from_unix && ((u32(bytes, at + 38) >> 16) & S_IFMT) == S_IFLNK;
       member.sum_known = true;
       member.crc = u32(bytes, at + 16);
       member.size = size;
+      member.stored = ArchiveMember::Stored{true, u32(bytes, at + 42), u32(bytes, at + 20),
+                                            static_cast<int>(u16(bytes, at + 10)), (u16(bytes, at + 8) & 1) != 0};
       members.push_back(member);
     }
     at = entry_end;

@@ -7,8 +7,10 @@
 // members, asked up to four times by one command.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "search/text_archive.h"
@@ -23,5 +25,14 @@ namespace karvent {
 // directory): the members are those the directory names, which is what
 // unzip extracts by, and a member read goes to libzip, which says so.
 std::optional<std::vector<ArchiveMember>> zip_directory_members(const std::string& path);
+
+// Member `member` of that list read straight from the archive, stored or
+// deflated, in pieces handed to `put` (which says false to stop): true once
+// every byte was handed on and they came to the size and CRC-32 the
+// directory gives. False where this reader cannot (another method,
+// encryption, no zlib) or the bytes do not add up; the caller then asks
+// libzip, which reads it or says why not, from the start.
+bool copy_member_straight(const std::string& path, const ArchiveMember& member,
+                          const std::function<bool(std::string_view)>& put);
 
 }  // namespace karvent

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "search/loaded_library.h"
+
 namespace karvent {
 namespace {
 
@@ -57,33 +59,31 @@ void name_the_zone_around_reads(ZipLibrary& zip) {
   library_fopen_index = std::exchange(zip.fopen_index, &fopen_index_zone_named);
 }
 
-template <typename Function>
-bool bind(void* handle, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(::dlsym(handle, name));
-  return function != nullptr;
-}
-
 bool bind_all(void* handle, ZipLibrary& zip) {
-  return bind(handle, "zip_fdopen", zip.fdopen) && bind(handle, "zip_discard", zip.discard) &&
-         bind(handle, "zip_get_num_entries", zip.get_num_entries) && bind(handle, "zip_get_name", zip.get_name) &&
-         bind(handle, "zip_name_locate", zip.name_locate) && bind(handle, "zip_stat_init", zip.stat_init) &&
-         bind(handle, "zip_stat_index", zip.stat_index) && bind(handle, "zip_fopen_index", zip.fopen_index) &&
-         bind(handle, "zip_fread", zip.fread) && bind(handle, "zip_fclose", zip.fclose) &&
-         bind(handle, "zip_get_error", zip.get_error) && bind(handle, "zip_file_get_error", zip.file_get_error) &&
-         bind(handle, "zip_error_clear", zip.error_clear) &&
-         bind(handle, "zip_error_init_with_code", zip.error_init_with_code) &&
-         bind(handle, "zip_error_fini", zip.error_fini) && bind(handle, "zip_error_code_zip", zip.error_code_zip) &&
-         bind(handle, "zip_error_strerror", zip.error_strerror) &&
-         bind(handle, "zip_file_get_external_attributes", zip.file_get_external_attributes) &&
-         bind(handle, "zip_open", zip.open) && bind(handle, "zip_close", zip.close) &&
-         bind(handle, "zip_strerror", zip.strerror) && bind(handle, "zip_file_add", zip.file_add) &&
-         bind(handle, "zip_dir_add", zip.dir_add) && bind(handle, "zip_file_replace", zip.file_replace) &&
-         bind(handle, "zip_file_set_dostime", zip.file_set_dostime) &&
-         bind(handle, "zip_file_set_external_attributes", zip.file_set_external_attributes) &&
-         bind(handle, "zip_file_extra_field_set", zip.file_extra_field_set) &&
-         bind(handle, "zip_source_function", zip.source_function) && bind(handle, "zip_source_free", zip.source_free) &&
-         bind(handle, "zip_error_set", zip.error_set) && bind(handle, "zip_error_to_data", zip.error_to_data) &&
-         bind(handle, "zip_set_file_compression", zip.set_file_compression);
+  return bind_symbol(handle, "zip_fdopen", zip.fdopen) && bind_symbol(handle, "zip_discard", zip.discard) &&
+         bind_symbol(handle, "zip_get_num_entries", zip.get_num_entries) &&
+         bind_symbol(handle, "zip_get_name", zip.get_name) && bind_symbol(handle, "zip_name_locate", zip.name_locate) &&
+         bind_symbol(handle, "zip_stat_init", zip.stat_init) && bind_symbol(handle, "zip_stat_index", zip.stat_index) &&
+         bind_symbol(handle, "zip_fopen_index", zip.fopen_index) && bind_symbol(handle, "zip_fread", zip.fread) &&
+         bind_symbol(handle, "zip_fclose", zip.fclose) && bind_symbol(handle, "zip_get_error", zip.get_error) &&
+         bind_symbol(handle, "zip_file_get_error", zip.file_get_error) &&
+         bind_symbol(handle, "zip_error_clear", zip.error_clear) &&
+         bind_symbol(handle, "zip_error_init_with_code", zip.error_init_with_code) &&
+         bind_symbol(handle, "zip_error_fini", zip.error_fini) &&
+         bind_symbol(handle, "zip_error_code_zip", zip.error_code_zip) &&
+         bind_symbol(handle, "zip_error_strerror", zip.error_strerror) &&
+         bind_symbol(handle, "zip_file_get_external_attributes", zip.file_get_external_attributes) &&
+         bind_symbol(handle, "zip_open", zip.open) && bind_symbol(handle, "zip_close", zip.close) &&
+         bind_symbol(handle, "zip_strerror", zip.strerror) && bind_symbol(handle, "zip_file_add", zip.file_add) &&
+         bind_symbol(handle, "zip_dir_add", zip.dir_add) && bind_symbol(handle, "zip_file_replace", zip.file_replace) &&
+         bind_symbol(handle, "zip_file_set_dostime", zip.file_set_dostime) &&
+         bind_symbol(handle, "zip_file_set_external_attributes", zip.file_set_external_attributes) &&
+         bind_symbol(handle, "zip_file_extra_field_set", zip.file_extra_field_set) &&
+         bind_symbol(handle, "zip_source_function", zip.source_function) &&
+         bind_symbol(handle, "zip_source_free", zip.source_free) &&
+         bind_symbol(handle, "zip_error_set", zip.error_set) &&
+         bind_symbol(handle, "zip_error_to_data", zip.error_to_data) &&
+         bind_symbol(handle, "zip_set_file_compression", zip.set_file_compression);
 }
 
 struct Loaded {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The zip central directory read straight from any file: where it lists
 // members and libzip opens the same file, libzip lists the same members, in
-// the same places, with the same sums and links. (libzip may refuse more:
+// the same places, with the same sums and links, and a member read straight
+// from the file holds the bytes libzip reads. (libzip may refuse more:
 // a local header that differs from the directory, say; reading a member
 // then goes to libzip, which says so.)
 #include <sys/mman.h>
@@ -35,6 +36,18 @@ void check(const std::string& path) {
     const ArchiveMember& b = (*read)[k];
     FUZZ_REQUIRE(a.number == b.number && a.index == b.index && a.link == b.link);
     FUZZ_REQUIRE(a.sum_known == b.sum_known && a.crc == b.crc && a.size == b.size);
+    // A member read straight is the member libzip reads, where both read it.
+    std::string straight;
+    if (b.size > (1u << 20) || !copy_member_straight(path, b, [&](std::string_view piece) {
+          straight += piece;
+          return straight.size() <= (1u << 20);
+        })) {
+      continue;
+    }
+    std::string by_libzip;
+    if (!archive.copy_member(a.index, [&](std::string_view piece) { by_libzip += piece; })) {
+      FUZZ_REQUIRE(straight == by_libzip);
+    }
   }
 }
 
