@@ -15,23 +15,44 @@
 namespace karvent {
 namespace {
 
-constexpr std::array<std::uint32_t, 256> make_table() {
-  std::array<std::uint32_t, 256> table{};
+// Eight tables, so that eight bytes are taken at a time ("slicing by
+// eight"): a version kept is checked as it is read out, and compared with
+// the newest one by its sum, and texts run to hundreds of KiB.
+using Tables = std::array<std::array<std::uint32_t, 256>, 8>;
+
+constexpr Tables make_tables() {
+  Tables tables{};
   for (std::uint32_t n = 0; n < 256; ++n) {
     std::uint32_t c = n;
     for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[n] = c;
+    tables[0][n] = c;
   }
-  return table;
+  for (std::uint32_t n = 0; n < 256; ++n) {
+    for (size_t t = 1; t < tables.size(); ++t)
+      tables[t][n] = (tables[t - 1][n] >> 8) ^ tables[0][tables[t - 1][n] & 0xFFu];
+  }
+  return tables;
 }
 
-constexpr std::array<std::uint32_t, 256> kTable = make_table();
+constexpr Tables kTables = make_tables();
+
+std::uint32_t byte_at(std::string_view bytes, size_t at) { return static_cast<unsigned char>(bytes[at]); }
 
 }  // namespace
 
 std::uint32_t crc32_update(std::uint32_t crc, std::string_view bytes) {
   std::uint32_t c = crc ^ 0xFFFFFFFFu;
-  for (const char byte : bytes) c = kTable[(c ^ static_cast<unsigned char>(byte)) & 0xFFu] ^ (c >> 8);
+  size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    const std::uint32_t low = c ^ (byte_at(bytes, at) | byte_at(bytes, at + 1) << 8 | byte_at(bytes, at + 2) << 16 |
+                                   byte_at(bytes, at + 3) << 24);
+    const std::uint32_t high = byte_at(bytes, at + 4) | byte_at(bytes, at + 5) << 8 | byte_at(bytes, at + 6) << 16 |
+                               byte_at(bytes, at + 7) << 24;
+    c = kTables[7][low & 0xFFu] ^ kTables[6][(low >> 8) & 0xFFu] ^ kTables[5][(low >> 16) & 0xFFu] ^
+        kTables[4][low >> 24] ^ kTables[3][high & 0xFFu] ^ kTables[2][(high >> 8) & 0xFFu] ^
+        kTables[1][(high >> 16) & 0xFFu] ^ kTables[0][high >> 24];
+  }
+  for (; at < bytes.size(); ++at) c = kTables[0][(c ^ byte_at(bytes, at)) & 0xFFu] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
 
