@@ -9,8 +9,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -95,7 +95,8 @@ TEST_P(DuplicatedMember, StopsACommandThatWouldStoreUnderTheName) {
   screen.type("");
   GetParam().command(program);
   EXPECT_TRUE(shell.commands.empty()) << ::testing::PrintToString(shell.commands);
-  EXPECT_EQ(screen.row_trimmed(21), "   data/KARDATA.zip holds " + twice + " twice; the README says what to do. ENTER?");
+  EXPECT_EQ(screen.row_trimmed(21),
+            "   data/KARDATA.zip holds " + twice + " twice; the README says what to do. ENTER?");
   EXPECT_PRED_FORMAT2(SameIndex, index_before, index_bytes());
 }
 

@@ -57,18 +57,6 @@ class BringBack : public CatalogueFixture {
     write_file("data/VERSIONS/" + std::to_string(n) + "/" + name, text);
   }
 
-  std::vector<std::string> versions_of(int n) const {
-    std::vector<std::string> texts;
-    for (const std::string& name : version_names(versions_folder("data/", n))) {
-      texts.push_back(read_file("data/VERSIONS/" + std::to_string(n) + "/" + name));
-    }
-    return texts;
-  }
-
-  void type(const std::vector<std::string>& replies) {
-    for (const std::string& reply : replies) screen.type(reply);
-  }
-
   std::vector<MemberToWrite> members;
 };
 
@@ -98,7 +86,8 @@ TEST_F(BringBack, ShowsTheFirstLineInItsOwnLetters) {
   type({"12", ""});
   bring_back_version(program);
   EXPECT_EQ(screen.row_shown(7), "   1  2026-12-21 11:00        12  caf\xc3\xa9 cr\xc3\xa8me");
-  EXPECT_EQ(screen.row_shown(8), "   2  2026-12-21 10:00        17  \xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 ?");
+  EXPECT_EQ(screen.row_shown(8),
+            "   2  2026-12-21 10:00        17  \xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 ?");
 }
 
 // Enter brings none back; a reply that is not a listed K asks again.
@@ -142,8 +131,8 @@ TEST_F(BringBack, EStoresItAndKeepsWhatItReplaced) {
   ASSERT_EQ(members.size(), 1u);
   EXPECT_EQ(members[0].bytes, "first plan\tbeans\nmore\n");
   EXPECT_TRUE(parked_texts_of("data/", 12).empty());
-  EXPECT_EQ(versions_of(12), (std::vector<std::string>{"first plan\tbeans\nmore\n", std::string(60, 'x') + "\n",
-                                                       "the garden now\n"}));
+  EXPECT_EQ(versions_of(12),
+            (std::vector<std::string>{"first plan\tbeans\nmore\n", std::string(60, 'x') + "\n", "the garden now\n"}));
 }
 
 // A killed text comes back: E asks for the description, as for any entry

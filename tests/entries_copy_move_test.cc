@@ -26,8 +26,12 @@ using Commands = std::vector<std::string>;
 const Commands kCopy12To40 = {"unzip -o -qq data/KARDATA 12", "COPY  12  40", "zip -q data/KARDATA 12",
                               "zip -q data/KARDATA 40",       "DEL  12",      "DEL  40"};
 // The target is stored before the source is blanked.
-const Commands kMove12To40 = {"unzip -o -qq data/KARDATA 12", "COPY  12  40", "zip -q data/KARDATA 40",
-                              "COPY data/KILL.FIL  12",       "zip -q data/KARDATA 12", "DEL  12",
+const Commands kMove12To40 = {"unzip -o -qq data/KARDATA 12",
+                              "COPY  12  40",
+                              "zip -q data/KARDATA 40",
+                              "COPY data/KILL.FIL  12",
+                              "zip -q data/KARDATA 12",
+                              "DEL  12",
                               "DEL  40"};
 
 class CopyMove : public CatalogueFixture {
@@ -36,9 +40,6 @@ class CopyMove : public CatalogueFixture {
   void put_garden_at_12() {
     put_all_inactive();
     put_record(12, 'Y', "Garden  plan");
-  }
-  void type(const std::vector<std::string>& replies) {
-    for (const std::string& reply : replies) screen.type(reply);
   }
   static void run(Program& program, CopyKind kind) {
     if (kind == CopyKind::kCopy) {
@@ -142,8 +143,7 @@ struct EndingCase {
   friend std::ostream& operator<<(std::ostream& out, const EndingCase& c) { return out << joined(c.replies); }
 };
 
-class CopyDialogueEnds : public CopyMove,
-                         public ::testing::WithParamInterface<std::tuple<CopyKind, EndingCase>> {};
+class CopyDialogueEnds : public CopyMove, public ::testing::WithParamInterface<std::tuple<CopyKind, EndingCase>> {};
 
 TEST_P(CopyDialogueEnds, WithNothingChanged) {
   const auto& [kind, ending] = GetParam();
@@ -158,18 +158,16 @@ TEST_P(CopyDialogueEnds, WithNothingChanged) {
   EXPECT_EQ(screen.row_trimmed(21), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, CopyDialogueEnds,
-                         ::testing::Combine(::testing::Values(CopyKind::kCopy, CopyKind::kMove),
-                                            ::testing::Values(EndingCase{{"0"}}, EndingCase{{""}},
-                                                              EndingCase{{"ab"}}, EndingCase{{"12a"}},
-                                                              EndingCase{{"123456"}},
-                                                              EndingCase{{"00", "40"}},  // zeros pass the check
-                                                              EndingCase{{"00", "x"}},   //
-                                                              EndingCase{{"12", "0"}},   //
-                                                              EndingCase{{"12", ""}},    //
-                                                              EndingCase{{"12", "000"}},
-                                                              EndingCase{{"1000", "00"}},  // 0 before the range
-                                                              EndingCase{{"12", "1000", "0"}})));
+INSTANTIATE_TEST_SUITE_P(
+    Replies, CopyDialogueEnds,
+    ::testing::Combine(::testing::Values(CopyKind::kCopy, CopyKind::kMove),
+                       ::testing::Values(EndingCase{{"0"}}, EndingCase{{""}}, EndingCase{{"ab"}}, EndingCase{{"12a"}},
+                                         EndingCase{{"123456"}}, EndingCase{{"00", "40"}},       // zeros pass the check
+                                         EndingCase{{"00", "x"}},                                //
+                                         EndingCase{{"12", "0"}},                                //
+                                         EndingCase{{"12", ""}},                                 //
+                                         EndingCase{{"12", "000"}}, EndingCase{{"1000", "00"}},  // 0 before the range
+                                         EndingCase{{"12", "1000", "0"}})));
 
 // Replies that make the dialogue ask again; the numbers finally taken show
 // whether it went back to the source or only to the target.
@@ -180,8 +178,7 @@ struct AgainCase {
   friend std::ostream& operator<<(std::ostream& out, const AgainCase& c) { return out << joined(c.replies); }
 };
 
-class CopyDialogueAsksAgain : public CopyMove,
-                              public ::testing::WithParamInterface<std::tuple<CopyKind, AgainCase>> {};
+class CopyDialogueAsksAgain : public CopyMove, public ::testing::WithParamInterface<std::tuple<CopyKind, AgainCase>> {};
 
 TEST_P(CopyDialogueAsksAgain, AndCopiesTheNumbersFinallyTaken) {
   const auto& [kind, again] = GetParam();
@@ -200,10 +197,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(CopyKind::kCopy, CopyKind::kMove),
                        ::testing::Values(AgainCase{{"1000", "40", "12", "40"}, 12, 40},    // from the start
                                          AgainCase{{"1000", "1000", "12", "40"}, 12, 40},  //
-                                         AgainCase{{"99999", "5", "12", "40"}, 12, 40},   //
-                                         AgainCase{{"5", "1000", "40"}, 5, 40},           // only the target
-                                         AgainCase{{"5", "1000", "99999", "40"}, 5, 40},  //
-                                         AgainCase{{"12", "12", "40", "12"}, 40, 12},     // equal: from the start
+                                         AgainCase{{"99999", "5", "12", "40"}, 12, 40},    //
+                                         AgainCase{{"5", "1000", "40"}, 5, 40},            // only the target
+                                         AgainCase{{"5", "1000", "99999", "40"}, 5, 40},   //
+                                         AgainCase{{"12", "12", "40", "12"}, 40, 12},      // equal: from the start
                                          AgainCase{{"12", "012", "40", "12"}, 40, 12})));
 
 TEST_F(CopyMove, RestartPrintsOverRow22WithoutClearingIt) {

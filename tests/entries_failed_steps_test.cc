@@ -111,7 +111,15 @@ const FailureCase kCases[] = {
      false,
      126},
     // An editor that saved what was typed and then ended with 127 did run.
-    {"EditorThatSavedAndEndedWith127", edit_entry, {"12"}, {"editor  12"}, kEdit12, {}, "", Start::kCatalogue, true,
+    {"EditorThatSavedAndEndedWith127",
+     edit_entry,
+     {"12"},
+     {"editor  12"},
+     kEdit12,
+     {},
+     "",
+     Start::kCatalogue,
+     true,
      127},
 
     {"ViewThatWorks", view_entry, {"12"}, {}, {kExtract12, "viewer  12", "DEL  12"}, {}, ""},

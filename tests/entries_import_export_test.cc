@@ -66,8 +66,7 @@ TEST_F(Import, DescriptionScreenInItsColours) {
   screen.type(std::string(31, 'a'));  // too long: the message leaves the screen as it was
   screen.type("");
   import_file(program);
-  EXPECT_EQ(screen.row_text(15),
-            padded("             ENTER New description        .............................."));
+  EXPECT_EQ(screen.row_text(15), padded("             ENTER New description        .............................."));
   EXPECT_EQ(screen.text_at(15, 43, 30), std::string(30, '.'));
   EXPECT_EQ(screen.row_trimmed(16), std::string(42, ' ') + std::string(31, 'a'));
   EXPECT_EQ(screen.cell(15, 14).foreground, 2);

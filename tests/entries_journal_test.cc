@@ -47,7 +47,8 @@ JournalPlan sample_plan() {
   plan.records = {{30, as_record(std::string(31, '\0')), as_record("YGarden")},
                   {12, as_record("YGarden"), as_record("N...... Not used")}};
   plan.copies = {{12, CopyOrigin::kCopied}, {30, CopyOrigin::kEdited}, {5, CopyOrigin::kImported}};
-  plan.steps = {{StepKind::kExtract, 12, "unzip -o -qq \"my notes/KARDATA\" 12"}, {StepKind::kCopy, 30, "COPY  12  30"}};
+  plan.steps = {{StepKind::kExtract, 12, "unzip -o -qq \"my notes/KARDATA\" 12"},
+                {StepKind::kCopy, 30, "COPY  12  30"}};
   plan.parked_source = "data/UNSTORED/12.1";
   return plan;
 }
@@ -137,7 +138,8 @@ TEST_F(Replay, AnotherArchiversStoreIsJudgedByWhatItsExtractMakes) {
     EXPECT_FALSE(fs::exists(shell.directories.front())) << "the private folder was left";
     EXPECT_EQ(record_bytes(12), stored ? record('N', "...... Not used") : record('Y', "Garden plan"));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages.front(), stored ? "   K 12 was interrupted: 12 is not used." : "   K 12 was interrupted: 12 keeps its text.");
+    EXPECT_EQ(messages.front(),
+              stored ? "   K 12 was interrupted: 12 is not used." : "   K 12 was interrupted: 12 keeps its text.");
     EXPECT_FALSE(fs::exists("12"));
     EXPECT_FALSE(fs::exists("KARVENT.JNL"));
     program.messages_after_main_screen.clear();
@@ -167,9 +169,9 @@ TEST_F(Replay, AStoreThatCannotBeJudgedIsDecidedByTheSteps) {
   copy.index_size = static_cast<off_t>(999 * kRecordSize);
   copy.records = {{30, as_record(record('N', "...... Not used")), as_record(record('Y', "Garden plan"))}};
   copy.copies = {{12, CopyOrigin::kCopied}, {30, CopyOrigin::kCopied}};
-  copy.steps = {{StepKind::kExtract, 12, "x 12"},         {StepKind::kCopy, 30, "COPY  12  30"},
-                {StepKind::kStore, 12, "store 12"},       {StepKind::kStore, 30, "store 30"},
-                {StepKind::kDelete, 12, "DEL  12"},       {StepKind::kDelete, 30, "DEL  30"}};
+  copy.steps = {{StepKind::kExtract, 12, "x 12"},   {StepKind::kCopy, 30, "COPY  12  30"},
+                {StepKind::kStore, 12, "store 12"}, {StepKind::kStore, 30, "store 30"},
+                {StepKind::kDelete, 12, "DEL  12"}, {StepKind::kDelete, 30, "DEL  30"}};
   put_record(30, 'Y', "Garden plan");
   write_file("12", "text\n");
   write_file("30", "text\n");
@@ -246,8 +248,8 @@ TEST_F(Replay, AJournalWaitsForItsDataDirectoryAndDirPutsItRight) {
   EXPECT_TRUE(shell.commands.empty());
 
   fs::create_directory("two");
-  write_file("two/KARVENT.KEY", record('Y', "Two's own") + std::string(11 * kRecordSize, '\0') +
-                                    record('N', "...... Not used"));
+  write_file("two/KARVENT.KEY",
+             record('Y', "Two's own") + std::string(11 * kRecordSize, '\0') + record('N', "...... Not used"));
   write_file("12", "...\r\n");
   screen.type("2");
   screen.type("");

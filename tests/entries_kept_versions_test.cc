@@ -86,16 +86,6 @@ class KeptVersions : public CatalogueFixture {
     members.push_back({n, read_file(n)});
     write_zip("data/KARDATA.zip", members);
   }
-  std::vector<std::string> versions_of(int n) const {
-    std::vector<std::string> texts;
-    for (const std::string& name : version_names(versions_folder("data/", n))) {
-      texts.push_back(read_file("data/VERSIONS/" + std::to_string(n) + "/" + name));
-    }
-    return texts;
-  }
-  void type(const std::vector<std::string>& replies) {
-    for (const std::string& reply : replies) screen.type(reply);
-  }
 
   std::vector<MemberToWrite> members;
   std::string typed = "typed\n";

@@ -59,9 +59,6 @@ class Unstored : public CatalogueFixture {
     write_file("waiting", text);
     return park_file("data/", "waiting", {n, reason, when, from});
   }
-  void type(const std::vector<std::string>& replies) {
-    for (const std::string& reply : replies) screen.type(reply);
-  }
   // The working copy n as the editor finds it, and what it types.
   void editor_types(const std::string& words, int n = 12) {
     shell.effect = [this, words, n](const std::string& text) {

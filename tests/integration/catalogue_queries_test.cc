@@ -25,11 +25,7 @@
 namespace karvent {
 namespace {
 
-struct Ran {
-  ProcessEnd end;
-  std::string out;
-  std::string err;
-};
+using Ran = RealCatalogue::Query;
 
 class Queries : public ::testing::Test {
  protected:
@@ -58,15 +54,7 @@ class Queries : public ::testing::Test {
 
   // `wrapper` stands before the program on its command line.
   Ran run(const std::string& arguments, const std::string& wrapper = "") const {
-    const std::string out = catalogue.outside("stdout").string();
-    const std::string err = catalogue.outside("stderr").string();
-    Ran ran;
-    ran.end = run_through_shell("cd " + shell_quoted(catalogue.working_directory().string()) + " && exec " + wrapper +
-                                " " + shell_quoted(KARVENT_PATH) + " " + arguments + " < /dev/null > " +
-                                shell_quoted(out) + " 2> " + shell_quoted(err));
-    ran.out = read_file(out);
-    ran.err = read_file(err);
-    return ran;
+    return catalogue.query(arguments, wrapper);
   }
 
   RealCatalogue catalogue;
@@ -112,8 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
                       QueryCase{"--show 1000", 2, "", "karvent: --show takes an entry number from 1 to 999\n"},
                       QueryCase{"--show x12", 2, "", "karvent: --show takes an entry number from 1 to 999\n"},
                       QueryCase{"--dir 6 --list", 2, "", "karvent: --dir takes a data directory from 1 to 5\n"},
-                      QueryCase{"--dir 2", 2, "", "karvent: --dir goes with --find, --list, --show, --versions or --prune-versions\n"},
-                      QueryCase{"--list --show 3", 2, "", "karvent: give one of --find, --list, --show, --versions and --prune-versions\n"},
+                      QueryCase{"--dir 2", 2, "",
+                                "karvent: --dir goes with --find, --list, --show, --versions or --prune-versions\n"},
+                      QueryCase{"--list --show 3", 2, "",
+                                "karvent: give one of --find, --list, --show, --versions and --prune-versions\n"},
                       QueryCase{"--list extra", 2, "", "karvent: unknown argument: extra\n"}));
 
 TEST_F(Queries, WorkWhileACatalogueHoldsItsLocks) {
@@ -217,10 +207,10 @@ TEST_F(Queries, ALinkIsNoTextAndOfANameHeldTwiceTheLastIsRead) {
   std::filesystem::remove(path("notes/KARDATA.zip"));
   std::filesystem::create_symlink("/etc/hostname", path("notes/12"));
   write_file(path("notes/3"), "beans\n");
-  ASSERT_EQ(run_through_shell("cd " + shell_quoted(path("notes").string()) +
-                              " && zip -q --symlinks KARDATA 12 3 && rm 12 3")
-                .exit_status,
-            0);
+  ASSERT_EQ(
+      run_through_shell("cd " + shell_quoted(path("notes").string()) + " && zip -q --symlinks KARDATA 12 3 && rm 12 3")
+          .exit_status,
+      0);
   const Ran shown = run("--show 12");
   EXPECT_EQ(shown.end.exit_status, 1);
   EXPECT_EQ(shown.out, "");

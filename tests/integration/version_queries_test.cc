@@ -19,11 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Ran {
-  ProcessEnd end;
-  std::string out;
-  std::string err;
-};
+using Ran = RealCatalogue::Query;
 
 class VersionQueries : public ::testing::Test {
  protected:
@@ -41,17 +37,7 @@ class VersionQueries : public ::testing::Test {
 
   fs::path path(const std::string& name) const { return catalogue.path_of(name); }
 
-  Ran run(const std::string& arguments) const {
-    const std::string out = catalogue.outside("stdout").string();
-    const std::string err = catalogue.outside("stderr").string();
-    Ran ran;
-    ran.end = run_through_shell("cd " + shell_quoted(catalogue.working_directory().string()) + " && TZ=UTC exec " +
-                                shell_quoted(KARVENT_PATH) + " " + arguments + " < /dev/null > " + shell_quoted(out) +
-                                " 2> " + shell_quoted(err));
-    ran.out = read_file(out);
-    ran.err = read_file(err);
-    return ran;
-  }
+  Ran run(const std::string& arguments) const { return catalogue.query(arguments, "env TZ=UTC"); }
 
   RealCatalogue catalogue;
 };

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/data_directory_switch.h"
+#include "entries/versions_folder.h"
 
 namespace karvent {
 
@@ -12,7 +13,8 @@ CatalogueFixture::CatalogueFixture() {
   dir.enter();
   std::filesystem::create_directory("data");
   program.config_lines = {"editor", "viewer", "unzip -o -qq", "zip -q", "", "", "data/", "two/", "", "", ""};
-  for (int k = 0; k < kDataDirectoryCount; ++k) program.data_directories[k] = program.config_lines[config_line_of(k + 1) - 1];
+  for (int k = 0; k < kDataDirectoryCount; ++k)
+    program.data_directories[k] = program.config_lines[config_line_of(k + 1) - 1];
   enter_data_directory(program, 1);
 }
 
@@ -46,5 +48,17 @@ std::string CatalogueFixture::record_bytes(int n) const {
 }
 
 std::string CatalogueFixture::index_bytes() const { return read_file(index_path()); }
+
+void CatalogueFixture::type(const std::vector<std::string>& replies) {
+  for (const std::string& reply : replies) screen.type(reply);
+}
+
+std::vector<std::string> CatalogueFixture::versions_of(int n) const {
+  std::vector<std::string> texts;
+  for (const std::string& name : version_names(versions_folder("data/", n))) {
+    texts.push_back(read_file("data/VERSIONS/" + std::to_string(n) + "/" + name));
+  }
+  return texts;
+}
 
 }  // namespace karvent

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "catalogue/program.h"
 #include "support/recording_shell_runner.h"
@@ -29,6 +30,10 @@ class CatalogueFixture : public ::testing::Test {
   std::string index_path() const;
   // "Y" + description padded to 30.
   static std::string record(char status, const std::string& description);
+  // Replies for the next prompts, in order.
+  void type(const std::vector<std::string>& replies);
+  // The texts kept in data/VERSIONS/n/, oldest first.
+  std::vector<std::string> versions_of(int n) const;
 
   TempDir dir;
   ScreenModel screen;

@@ -105,6 +105,27 @@ class RealCatalogue {
   // A file the test needs beside the catalogue but outside its working directory.
   std::filesystem::path outside(const std::string& name) const { return io_.path() / name; }
 
+  // How an option's run ended, and what it wrote to each stream.
+  struct Query {
+    ProcessEnd end;
+    std::string out;
+    std::string err;
+  };
+  // KARVENT_PATH with `arguments` (shell words), input /dev/null, in the
+  // working directory; `wrapper` stands before the program (env TZ=UTC, a
+  // tracer).
+  Query query(const std::string& arguments, const std::string& wrapper = "") const {
+    const std::string out = outside("stdout").string();
+    const std::string err = outside("stderr").string();
+    Query ran;
+    ran.end = run_through_shell("cd " + shell_quoted(work_.path().string()) + " && exec " + wrapper + " " +
+                                shell_quoted(KARVENT_PATH) + " " + arguments + " < /dev/null > " + shell_quoted(out) +
+                                " 2> " + shell_quoted(err));
+    ran.out = read_file(out);
+    ran.err = read_file(err);
+    return ran;
+  }
+
  private:
   std::filesystem::path output_path() const { return io_.path() / "output"; }
 
