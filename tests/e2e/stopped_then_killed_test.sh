@@ -189,7 +189,7 @@ EDITOR
   [ "$(unzip -p "$dir/data/KARDATA.zip" 1 | tr -d '\r')" = "$(printf 'first text\nedited')" ] ||
     fail "the edit was not stored: the sequence was cut short"
   [ ! -e "$dir/1" ] || fail "the working copy is left: the sequence was cut short"
-  after_kill=$(screen | sed -n '/^\$ kill %1/,$p' | grep -v '^$' | grep -vE '^\[1\]\+ +Stopped |^\$ kill %1$|^\$$' || true)
+  after_kill=$(screen_joined | sed -n '/^\$ kill %1/,$p' | grep -v '^$' | grep -vE '^\[1\]\+ +Stopped |^\$ kill %1$|^\$$' || true)
   [ -z "$after_kill" ] || fail "written on the shell's screen from the background: [$after_kill]"
   expect_shell_as_before but-the-screen
   expect_second_start_works
