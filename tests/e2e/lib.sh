@@ -107,8 +107,9 @@ WRAPPER
 
 screen() { tmx capture-pane -p -t e2e; }
 # The same with the lines the terminal wrapped at column 80 joined again, as
-# the shell wrote them (its job lines name the program by its whole path).
-screen_joined() { tmx capture-pane -p -J -t e2e; }
+# the shell wrote them (its job lines name the program by its whole path),
+# without the blanks that -J keeps at their ends.
+screen_joined() { tmx capture-pane -p -J -t e2e | sed 's/ *$//'; }
 screen_in_colour() { tmx capture-pane -p -e -t e2e; }
 row() { screen | sed -n "${1}p"; }
 
