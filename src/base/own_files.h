@@ -24,6 +24,9 @@ constexpr std::string_view kArchiveFileName = "KARDATA.zip";
 // the journal of the command under way.
 constexpr std::string_view kLockFileName = "KARVENT.LCK";
 constexpr std::string_view kJournalFileName = "KARVENT.JNL";
+// The start of the name of a private folder in the working directory that
+// another archiver's extract is run in, to see what it makes (mkdtemp ends it).
+constexpr std::string_view kPrivateFolderStem = ".karvent-look-";
 
 // The configuration line that names data directory k (1 to 5).
 constexpr int config_line_of(int k) { return 6 + k; }

@@ -20,6 +20,7 @@
 #include "base/durable_files.h"
 #include "base/fatal_error.h"
 #include "base/files.h"
+#include "base/own_files.h"
 #include "base/whole_files.h"
 #include "catalogue/program.h"
 #include "entries/parked_texts.h"
@@ -37,7 +38,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kJournalExtension = ".JNL";
-constexpr std::string_view kPrivateFolderStem = ".karvent-look-";
 
 std::string digits(int n) { return std::to_string(n); }
 

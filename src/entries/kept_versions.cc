@@ -34,8 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kPrivateFolderStem = ".karvent-look-";
-
 std::string utf8(std::string_view cp437) { return cp437_to_utf8(cp437); }
 
 std::string why_not_written(int err) {
