@@ -12,6 +12,7 @@
 #include "base/cp437.h"
 #include "base/fatal_error.h"
 #include "base/file_lock.h"
+#include "base/files.h"
 
 namespace karvent {
 namespace {
@@ -93,29 +94,20 @@ void IndexFile::take_over(IndexFile& other) {
 }
 
 IndexRecord IndexFile::read_record(int n) const {
-  std::array<char, IndexRecord::kSize> bytes{};  // on the stack: a page is 36 reads
-  size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = ::pread(fd_, bytes.data() + filled, bytes.size() - filled, offset_of(n) + filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw_for_errno(errno, "read", path_);
-    if (got == 0) break;  // the end of the file: the rest reads as zero bytes
-    filled += static_cast<size_t>(got);
+  // On the stack: a page is 36 reads. Past the end of the file the rest
+  // reads as zero bytes.
+  std::array<char, IndexRecord::kSize> bytes{};
+  if (!read_at(fd_, bytes.data(), bytes.size(), static_cast<std::uint64_t>(offset_of(n)))) {
+    throw_for_errno(errno, "read", path_);
   }
   return *IndexRecord::from_bytes(std::string_view(bytes.data(), bytes.size()));
 }
 
 std::vector<IndexRecord> IndexFile::read_all() const {
   std::string bytes(kIndexFileSize, '\0');
-  size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = ::pread(fd_, bytes.data() + filled, bytes.size() - filled, static_cast<off_t>(filled));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw_for_errno(errno, "read", path_);
-    if (got == 0) break;
-    filled += static_cast<size_t>(got);
-  }
-  bytes.resize(filled);
+  const std::optional<std::size_t> filled = read_at(fd_, bytes.data(), bytes.size(), 0);
+  if (!filled) throw_for_errno(errno, "read", path_);
+  bytes.resize(*filled);
   return parse_index(bytes);
 }
 

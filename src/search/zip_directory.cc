@@ -14,6 +14,7 @@
 
 #include "base/crc32.h"
 #include "base/file_descriptor.h"
+#include "base/files.h"
 #include "search/zlib_library.h"
 
 namespace karvent {
@@ -26,24 +27,14 @@ constexpr size_t kEntrySize = 46;
 constexpr size_t kLongestComment = 0xffff;
 constexpr int kUnixSystem = 3;  // the high byte of "version made by"
 
-std::uint32_t little_endian(std::string_view bytes, size_t at, size_t width) {
-  std::uint32_t value = 0;
-  for (size_t k = width; k-- > 0;) value = (value << 8) | static_cast<unsigned char>(bytes[at + k]);
-  return value;
-}
-std::uint32_t u16(std::string_view bytes, size_t at) { return little_endian(bytes, at, 2); }
-std::uint32_t u32(std::string_view bytes, size_t at) { return little_endian(bytes, at, 4); }
+std::uint32_t u16(std::string_view bytes, size_t at) { return static_cast<std::uint32_t>(little_endian(bytes, at, 2)); }
+std::uint32_t u32(std::string_view bytes, size_t at) { return static_cast<std::uint32_t>(little_endian(bytes, at, 4)); }
 
-bool read_at(int fd, std::string& into, std::uint64_t at, size_t count) {
+// Exactly `count` bytes at `at`, or false.
+bool read_whole_piece(int fd, std::string& into, std::uint64_t at, size_t count) {
   into.resize(count);
-  size_t filled = 0;
-  while (filled < count) {
-    const ssize_t got = ::pread(fd, into.data() + filled, count - filled, static_cast<off_t>(at + filled));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    filled += static_cast<size_t>(got);
-  }
-  return true;
+  const std::optional<size_t> got = read_at(fd, into.data(), count, at);
+  return got && *got == count;
 }
 
 // Where the directory lies and how many entries it has, from the end
@@ -59,7 +50,7 @@ std::optional<Directory> find_directory(int fd, std::uint64_t file_size) {
   const size_t tail_size = static_cast<size_t>(std::min<std::uint64_t>(file_size, kEndSize + kLongestComment));
   const std::uint64_t tail_start = file_size - tail_size;
   std::string tail;
-  if (!read_at(fd, tail, tail_start, tail_size)) return std::nullopt;
+  if (!read_whole_piece(fd, tail, tail_start, tail_size)) return std::nullopt;
   for (size_t at = tail_size - kEndSize + 1; at-- > 0;) {
     if (u32(tail, at) != kEndSignature || at + kEndSize + u16(tail, at + 20) != tail_size) continue;
     const std::uint32_t this_disk = u16(tail, at + 4);
@@ -89,7 +80,7 @@ bool read_pieces(int fd, std::uint64_t at, std::uint64_t count, const std::funct
   std::string piece;
   while (count > 0) {
     const size_t length = static_cast<size_t>(std::min<std::uint64_t>(count, kPiece));
-    if (!read_at(fd, piece, at, length) || !take(piece)) return false;
+    if (!read_whole_piece(fd, piece, at, length) || !take(piece)) return false;
     at += length;
     count -= length;
   }
@@ -146,7 +137,7 @@ bool copy_member_straight(const std::string& path, const ArchiveMember& member,
   const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.valid()) return false;
   std::string header;
-  if (!read_at(fd.get(), header, stored.header_at, kLocalHeaderSize) || u32(header, 0) != kLocalSignature) {
+  if (!read_whole_piece(fd.get(), header, stored.header_at, kLocalHeaderSize) || u32(header, 0) != kLocalSignature) {
     return false;
   }
   const std::uint64_t data_at = stored.header_at + kLocalHeaderSize + u16(header, 26) + u16(header, 28);
@@ -177,7 +168,7 @@ std::optional<std::vector<ArchiveMember>> zip_directory_members(const std::strin
   const std::optional<Directory> directory = find_directory(fd.get(), static_cast<std::uint64_t>(status.st_size));
   if (!directory) return std::nullopt;
   std::string bytes;
-  if (!read_at(fd.get(), bytes, directory->offset, directory->size)) return std::nullopt;
+  if (!read_whole_piece(fd.get(), bytes, directory->offset, directory->size)) return std::nullopt;
   std::vector<ArchiveMember> members;
   size_t at = 0;
   for (std::uint32_t index = 0; index < directory->entries; ++index) {

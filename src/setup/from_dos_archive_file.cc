@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "base/fatal_error.h"
+#include "base/files.h"
 #include "base/whole_files.h"
 
 namespace karvent {
@@ -29,15 +30,9 @@ ArchiveFile::ArchiveFile(const std::filesystem::path& path, std::string_view wha
 std::string ArchiveFile::read_some(std::uint64_t offset, std::uint64_t length) const {
   if (offset >= size_) return "";
   std::string bytes(std::min(length, size_ - offset), '\0');
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t got = ::pread(fd_.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw_for_file(errno, "read", path_);
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  bytes.resize(done);
+  const std::optional<std::size_t> done = read_at(fd_.get(), bytes.data(), bytes.size(), offset);
+  if (!done) throw_for_file(errno, "read", path_);
+  bytes.resize(*done);
   return bytes;
 }
 
@@ -49,11 +44,5 @@ std::string ArchiveFile::read(std::uint64_t offset, std::uint64_t length) const 
 }
 
 void ArchiveFile::damaged(const std::string& why) const { throw_damaged_archive(path_, what_, why); }
-
-std::uint64_t little_endian(std::string_view bytes, std::size_t at, std::size_t width) {
-  std::uint64_t value = 0;
-  for (std::size_t k = width; k-- > 0;) value = (value << 8) | static_cast<unsigned char>(bytes[at + k]);
-  return value;
-}
 
 }  // namespace karvent

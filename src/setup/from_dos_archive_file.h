@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/file_descriptor.h"
+#include "base/files.h"  // little_endian, for the readers of each format
 
 namespace karvent {
 
@@ -37,7 +38,5 @@ class ArchiveFile {
   FileDescriptor fd_;
   std::uint64_t size_ = 0;
 };
-
-std::uint64_t little_endian(std::string_view bytes, std::size_t at, std::size_t width);
 
 }  // namespace karvent
