@@ -2,8 +2,6 @@
 // The central directory read straight from the file must say what libzip
 // says of the same archive, member for member, or say nothing and leave the
 // archive to libzip.
-#include "search/zip_directory.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "search/text_archive.h"
+#include "search/zip_directory.h"
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
 
@@ -81,8 +80,9 @@ TEST_P(ZipDirectory, GivesWhatLibzipGives) {
 INSTANTIATE_TEST_SUITE_P(
     ArchivesZipMakes, ZipDirectory,
     ::testing::Values(
-        MadeArchive{"TextsAndOtherNames", "printf 'one\\n' > 1 && printf 'x' > 12 && printf 'n' > notes.txt && "
-                                          "mkdir d && printf 'y' > d/13 && zip -q a.zip 1 12 notes.txt d/13"},
+        MadeArchive{"TextsAndOtherNames",
+                    "printf 'one\\n' > 1 && printf 'x' > 12 && printf 'n' > notes.txt && "
+                    "mkdir d && printf 'y' > d/13 && zip -q a.zip 1 12 notes.txt d/13"},
         MadeArchive{"AComment", "printf 'one\\n' > 1 && zip -q a.zip 1 && echo 'a comment' | zip -q -z a.zip"},
         MadeArchive{"ALinkKeptAsALink", "printf 'one\\n' > 1 && ln -s 1 2 && zip -q -y a.zip 1 2"},
         MadeArchive{"AnEmptyText", ": > 7 && zip -q a.zip 7"},
@@ -118,6 +118,11 @@ TEST(ZipDirectoryDoubts, SaysNothingOfWhatItCannotVouchFor) {
       {"cut short", good.substr(0, good.size() - 10)},
       {"bytes before the archive (a self-extractor)", "#!/bin/sh\nexit 0\n" + good},
       {"bytes after the end record", good + "trailing"},
+      {"two end records (an archive appended to another)", good + good},
+      // The end record's comment holds another: libzip weighs both, and
+      // may take the other (the fuzz corpus keeps an archive where it does).
+      {"an end record in the comment",
+       good.substr(0, good.size() - 2) + std::string("\x1a\0PK\x05\x06", 6) + std::string(22, 'x')},
   };
   for (const auto& made : cases) {
     write_file("a.zip", made.bytes);

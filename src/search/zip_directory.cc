@@ -38,7 +38,10 @@ bool read_whole_piece(int fd, std::string& into, std::uint64_t at, size_t count)
 }
 
 // Where the directory lies and how many entries it has, from the end
-// record: the last one whose comment reaches exactly to the end of the file.
+// record: the one whose comment reaches exactly to the end of the file.
+// Where the tail holds another end record (one in a comment, a file
+// appended to an archive), libzip weighs them all, and may take another:
+// this reader then says nothing.
 struct Directory {
   std::uint64_t offset = 0;
   std::uint32_t size = 0;
@@ -51,8 +54,12 @@ std::optional<Directory> find_directory(int fd, std::uint64_t file_size) {
   const std::uint64_t tail_start = file_size - tail_size;
   std::string tail;
   if (!read_whole_piece(fd, tail, tail_start, tail_size)) return std::nullopt;
+  const auto is_end_record = [&tail](size_t at) { return u32(tail, at) == kEndSignature; };
+  size_t end_records = 0;
+  for (size_t at = 0; at + kEndSize <= tail_size; ++at) end_records += is_end_record(at) ? 1 : 0;
+  if (end_records != 1) return std::nullopt;
   for (size_t at = tail_size - kEndSize + 1; at-- > 0;) {
-    if (u32(tail, at) != kEndSignature || at + kEndSize + u16(tail, at + 20) != tail_size) continue;
+    if (!is_end_record(at) || at + kEndSize + u16(tail, at + 20) != tail_size) continue;
     const std::uint32_t this_disk = u16(tail, at + 4);
     const std::uint32_t directory_disk = u16(tail, at + 6);
     const std::uint32_t entries_here = u16(tail, at + 8);
