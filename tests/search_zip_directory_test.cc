@@ -109,6 +109,11 @@ TEST(ZipDirectoryDoubts, SaysNothingOfWhatItCannotVouchFor) {
   write_file("1", "one\n");
   run("zip -q good.zip 1");
   const std::string good = read_file("good.zip");
+  // "12" made "1\0" in the directory: libzip and unzip read it as member 1.
+  write_file("12", "twelve\n");
+  run("zip -q twelve.zip 12");
+  std::string zero_in_a_name = read_file("twelve.zip");
+  zero_in_a_name[zero_in_a_name.rfind(std::string("PK\x01\x02", 4)) + 46 + 1] = '\0';
   const struct {
     const char* what;
     std::string bytes;
@@ -123,6 +128,7 @@ TEST(ZipDirectoryDoubts, SaysNothingOfWhatItCannotVouchFor) {
       // may take the other (the fuzz corpus keeps an archive where it does).
       {"an end record in the comment",
        good.substr(0, good.size() - 2) + std::string("\x1a\0PK\x05\x06", 6) + std::string(22, 'x')},
+      {"a zero byte in a member's name", zero_in_a_name},
   };
   for (const auto& made : cases) {
     write_file("a.zip", made.bytes);

@@ -188,6 +188,8 @@ std::optional<std::vector<ArchiveMember>> zip_directory_members(const std::strin
       return std::nullopt;  // its sizes or place are in a Zip64 field
     }
     const std::string_view name(bytes.data() + at + kEntrySize, name_length);
+    // libzip and unzip read a name as a C string, up to a zero byte.
+    if (name.find('\0') != std::string_view::npos) return std::nullopt;
     if (const std::optional<int> number = entry_number_of_member(name)) {
       ArchiveMember member;
       member.number = *number;
